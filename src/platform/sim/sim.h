@@ -1,0 +1,86 @@
+// The simulated platform of the host build: the state behind the Windows functions declared in
+// platform/host, and the controls through which tests drive it.
+#pragma once
+
+#include "platform/platform.h"
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace sim {
+
+// Restores a fresh machine: empty file system, no faults, no recorded calls. Objects that a test
+// still holds stay valid but no longer count as live.
+void Reset();
+
+// ---- Fault injection -------------------------------------------------------------------------
+// Every simulated call that can fail counts as one platform call. A fault makes one chosen call
+// fail: the call sets `lastError` as the thread's last error and fails the way that function
+// fails (FALSE, INVALID_FILE_ATTRIBUTES, ...); functions that return an HRESULT return `result`,
+// and those that return a Win32 code return `lastError`.
+struct Failure
+{
+    DWORD lastError = ERROR_GEN_FAILURE;
+    HRESULT result = E_FAIL;
+};
+
+// Fails the `occurrence`-th call (1-based) of the function with this name, e.g.
+// "GetFileAttributesW" or "IShellItem::GetAttributes".
+void FailCall(const std::string& name, unsigned occurrence, Failure failure = {});
+// Fails the n-th platform call (1-based), whatever it is.
+void FailNthCall(unsigned n, Failure failure = {});
+// Platform calls made since Reset, in order.
+const std::vector<std::string>& Calls();
+unsigned CallCount(const std::string& name);
+
+// Called by each simulated function on entry: records the call and says whether it must fail.
+std::optional<Failure> EnterCall(const char* name);
+
+// ---- File system ------------------------------------------------------------------------------
+// Paths are compared without regard to case, as on NTFS; "\" and "/" both separate.
+void AddDirectory(const std::wstring& path, DWORD attributes = FILE_ATTRIBUTE_DIRECTORY);
+void AddFile(const std::wstring& path, std::string bytes = {},
+             DWORD attributes = FILE_ATTRIBUTE_ARCHIVE);
+void RemovePath(const std::wstring& path);
+bool PathExists(const std::wstring& path);
+bool IsDirectory(const std::wstring& path);
+
+// ---- COM memory and references ----------------------------------------------------------------
+// Blocks from CoTaskMemAlloc (and SHStrDupW) not yet freed.
+std::size_t LiveCoTaskMemBlocks();
+// CoTaskMemFree calls with a pointer that is not a live block: double frees and strays.
+unsigned BadCoTaskMemFrees();
+// Simulated COM objects alive now, and Release calls on objects whose count was already zero.
+int LiveComObjects();
+unsigned OverReleases();
+
+// ---- Shell items ------------------------------------------------------------------------------
+struct ShellItemSpec
+{
+    // What GetAttributes reports among the requested bits.
+    SFGAOF attributes = 0;
+    // What GetDisplayName(SIGDN_FILESYSPATH) returns; no value: it fails with E_INVALIDARG.
+    std::optional<std::wstring> fileSystemPath;
+    // A string that GetDisplayName hands out even when it fails (a Shell bug worth surviving).
+    std::optional<std::wstring> nameOnFailure;
+};
+
+// An item as the Shell makes it for a path: a file-system item, and a folder when the simulated
+// file system holds a directory at the path now. The caller owns the one reference.
+IShellItem* MakeFileSystemItem(const std::wstring& path);
+// An item outside the file system, such as the Control Panel.
+IShellItem* MakeVirtualItem();
+IShellItem* MakeItem(ShellItemSpec spec);
+// The current reference count of a simulated item.
+ULONG ItemReferences(IShellItem* item);
+
+// An array over the given items; it takes its own reference on each. The caller owns the one
+// reference to the array.
+IShellItemArray* MakeItemArray(const std::vector<IShellItem*>& items);
+// An array of file-system items for the paths.
+IShellItemArray* MakeItemArray(const std::vector<std::wstring>& paths);
+// An array that reports `count` items but holds none: GetItemAt fails for every index.
+IShellItemArray* MakeItemArrayOfCount(DWORD count);
+
+} // namespace sim

@@ -1,0 +1,90 @@
+// Internals shared by the simulation's source files.
+#pragma once
+
+#include "platform/sim/sim.h"
+
+#include <atomic>
+#include <mutex>
+
+namespace sim {
+
+// Guards all simulated state; simulated calls may come from several threads.
+std::recursive_mutex& StateMutex();
+
+void ResetFaults();
+void ResetFileSystem();
+void ResetComRuntime();
+
+// Fails the call as the given failure says, for a function that reports through the last error.
+inline void SetFailureLastError(const Failure& failure)
+{
+    SetLastError(failure.lastError);
+}
+
+// Case-insensitive key of a path, with "/" read as "\" and no trailing separator.
+std::wstring PathKey(const std::wstring& path);
+
+} // namespace sim
+
+namespace sim {
+
+void CountComObject(int delta);
+void CountOverRelease();
+
+// Reference counting for the simulated COM objects: each counts in LiveComObjects() while it
+// lives, and a Release past zero is recorded instead of freeing twice.
+template <class Interface>
+class SimComObject : public Interface
+{
+public:
+    SimComObject() { CountComObject(+1); }
+    SimComObject(const SimComObject&) = delete;
+    SimComObject& operator=(const SimComObject&) = delete;
+
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** ppv) override
+    {
+        if (ppv == nullptr) {
+            return E_POINTER;
+        }
+        *ppv = nullptr;
+        if (IsEqualIID(riid, IID_IUnknown) || IsEqualIID(riid, InterfaceId())) {
+            *ppv = static_cast<Interface*>(this);
+            AddRef();
+            return S_OK;
+        }
+        return E_NOINTERFACE;
+    }
+    ULONG STDMETHODCALLTYPE AddRef() override { return ++m_references; }
+    ULONG STDMETHODCALLTYPE Release() override
+    {
+        ULONG current = m_references.load();
+        do {
+            if (current == 0) {
+                CountOverRelease();
+                return 0;
+            }
+        } while (!m_references.compare_exchange_weak(current, current - 1));
+        if (current == 1) {
+            delete this;
+        }
+        return current - 1;
+    }
+    ULONG References() const { return m_references.load(); }
+
+protected:
+    virtual ~SimComObject() { CountComObject(-1); }
+    virtual const IID& InterfaceId() const = 0;
+
+private:
+    std::atomic<ULONG> m_references{1};
+};
+
+} // namespace sim
+
+namespace sim {
+
+// A CoTaskMem block that the tracker knows, without counting as a platform call.
+void* AllocateTrackedBlock(SIZE_T cb);
+wchar_t* DuplicateTrackedString(const std::wstring& text);
+
+} // namespace sim

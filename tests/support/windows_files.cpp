@@ -1,0 +1,106 @@
+#include "support/windows_files.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+TemporaryFolder::TemporaryFolder()
+{
+    wchar_t temp[MAX_PATH + 1] = {};
+    GetTempPathW(MAX_PATH + 1, temp);
+    GUID guid{};
+    CoCreateGuid(&guid);
+    wchar_t guidText[40] = {};
+    StringFromGUID2(guid, guidText, 40);
+    m_path = std::wstring(temp) + L"zpt-test-" + std::wstring(guidText + 1, 36);
+    CreateDirectoryW(m_path.c_str(), nullptr);
+}
+
+TemporaryFolder::~TemporaryFolder()
+{
+    RemoveTree(m_path);
+}
+
+std::wstring TemporaryFolder::AddFile(const std::wstring& name, const std::string& bytes)
+{
+    const std::wstring path = *this / name;
+    HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    EXPECT_NE(file, INVALID_HANDLE_VALUE) << "cannot create a fixture file";
+    if (file != INVALID_HANDLE_VALUE) {
+        DWORD written = 0;
+        WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
+        CloseHandle(file);
+    }
+    return path;
+}
+
+std::wstring TemporaryFolder::AddFolder(const std::wstring& name)
+{
+    const std::wstring path = *this / name;
+    EXPECT_TRUE(CreateDirectoryW(path.c_str(), nullptr)) << "cannot create a fixture folder";
+    return path;
+}
+
+bool RemoveTree(const std::wstring& path)
+{
+    const DWORD attributes = GetFileAttributesW(path.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES) {
+        return true;
+    }
+    if ((attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
+        SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_NORMAL);
+        return DeleteFileW(path.c_str()) != FALSE;
+    }
+    WIN32_FIND_DATAW found{};
+    HANDLE search = FindFirstFileW((path + L"\\*").c_str(), &found);
+    if (search != INVALID_HANDLE_VALUE) {
+        do {
+            const std::wstring name = found.cFileName;
+            if (name != L"." && name != L"..") {
+                RemoveTree(path + L"\\" + name);
+            }
+        } while (FindNextFileW(search, &found));
+        FindClose(search);
+    }
+    return RemoveDirectoryW(path.c_str()) != FALSE;
+}
+
+std::string ReadFileBytes(const std::wstring& path)
+{
+    HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+        return {};
+    }
+    std::string bytes;
+    char buffer[65536];
+    DWORD read = 0;
+    while (ReadFile(file, buffer, sizeof buffer, &read, nullptr) && read > 0) {
+        bytes.append(buffer, read);
+    }
+    CloseHandle(file);
+    return bytes;
+}
+
+ComPtr<IShellItemArray> MakeShellItemArray(const std::vector<std::wstring>& parsingNames)
+{
+    std::vector<PIDLIST_ABSOLUTE> idLists;
+    for (const std::wstring& name : parsingNames) {
+        PIDLIST_ABSOLUTE idList = nullptr;
+        const HRESULT hr = SHParseDisplayName(name.c_str(), nullptr, &idList, 0, nullptr);
+        EXPECT_TRUE(SUCCEEDED(hr)) << "cannot parse a fixture name";
+        if (SUCCEEDED(hr)) {
+            idLists.push_back(idList);
+        }
+    }
+    ComPtr<IShellItemArray> array;
+    const HRESULT hr = SHCreateShellItemArrayFromIDLists(
+        static_cast<UINT>(idLists.size()), const_cast<PCIDLIST_ABSOLUTE_ARRAY>(idLists.data()),
+        array.Put());
+    EXPECT_TRUE(SUCCEEDED(hr)) << "cannot make the item array";
+    for (PIDLIST_ABSOLUTE idList : idLists) {
+        CoTaskMemFree(idList);
+    }
+    return array;
+}
