@@ -11,12 +11,12 @@ sh scripts/install-dependencies.sh
 jobs=$(nproc)
 
 echo "== Host build (Linux, simulated platform)"
-cmake --preset host
+cmake --preset host -DZPT_BUILD_TESTS=ON
 cmake --build --preset host -j "$jobs"
 ctest --preset host -j "$jobs"
 
 echo "== Windows build (mingw-w64, under Wine)"
-cmake --preset windows
+cmake --preset windows -DZPT_BUILD_TESTS=ON
 cmake --build --preset windows -j "$jobs"
 start_wine
 ctest --preset windows -j "$jobs"

@@ -7,8 +7,7 @@
 #include <utility>
 
 // Holds one reference to a COM object.
-template <class T>
-class ComPtr
+template <class T> class ComPtr
 {
 public:
     ComPtr() = default;

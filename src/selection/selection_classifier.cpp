@@ -98,7 +98,8 @@ HRESULT ClassifySelection(IShellItemArray* items, ShellSelection* out)
     }
 
     if (!anyFolder) {
-        out->kind = out->paths.size() == 1 ? SelectionKind::SingleFile : SelectionKind::MultipleFiles;
+        out->kind =
+            out->paths.size() == 1 ? SelectionKind::SingleFile : SelectionKind::MultipleFiles;
         return S_OK;
     }
     if (anyFile || out->paths.size() > 1) {

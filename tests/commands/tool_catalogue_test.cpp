@@ -61,8 +61,8 @@ TEST(AcceptsMultipleItems, HoldsForMergeCompressAndOcrOnly)
 TEST(AcceptsMultipleItems, ComparesWholeKeysIgnoringCase)
 {
     const std::pair<const wchar_t*, bool> cases[] = {
-        {L"MERGE", true},      {L"Compress", true},  {L"oCr", true},     {L"merge ", false},
-        {L"merges", false},    {L"premerge", false}, {L"merg", false},   {L"compress-all", false},
+        {L"MERGE", true},      {L"Compress", true},  {L"oCr", true},    {L"merge ", false},
+        {L"merges", false},    {L"premerge", false}, {L"merg", false},  {L"compress-all", false},
         {L"ocr-pages", false}, {L"", false},         {L"split", false},
     };
     for (const auto& [key, accepts] : cases) {

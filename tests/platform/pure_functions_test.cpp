@@ -29,7 +29,8 @@ TEST(PathFindExtensionW, FindsTheExtensionOfTheLastComponent)
         {L"C:\\Docs\\.pdf", L".pdf"},
         {L"C:\\Docs\\report.", L"."},
         {L"C:\\Docs\\r\u00E9sum\u00E9.PDF", L".PDF"},
-        {L"C:\\\u0414\u043E\u043A\\\u0444\u0430\u0439\u043B.\u043F\u0434\u0444", L".\u043F\u0434\u0444"},
+        {L"C:\\\u0414\u043E\u043A\\\u0444\u0430\u0439\u043B.\u043F\u0434\u0444",
+         L".\u043F\u0434\u0444"},
         {L"report.pdf", L".pdf"},
         {L"", L""},
     };

@@ -6,8 +6,7 @@
 namespace {
 
 class Simulation : public SimTest
-{
-};
+{};
 
 TEST_F(Simulation, MissingPathsReportWhatWindowsReports)
 {

@@ -69,8 +69,7 @@ TEST_F(ClassifyRealSelection, RefusesAnItemOutsideTheFileSystem)
 {
     // "This PC" is a Shell folder with no file-system path.
     ShellSelection selection;
-    EXPECT_HR(kNotSupported,
-              Classify({L"::{20D04FE0-3AEA-1069-A2D8-08002B30309D}"}, selection));
+    EXPECT_HR(kNotSupported, Classify({L"::{20D04FE0-3AEA-1069-A2D8-08002B30309D}"}, selection));
     EXPECT_EQ(selection.kind, SelectionKind::None);
 }
 

@@ -3,7 +3,7 @@
 // the simulated platform (platform/sim).
 #pragma once
 
-#include "platform/host/win_types.h"
 #include "platform/host/com.h"
 #include "platform/host/kernel.h"
 #include "platform/host/shell.h"
+#include "platform/host/win_types.h"

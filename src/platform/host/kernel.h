@@ -25,6 +25,7 @@ extern "C" {
 DWORD GetLastError();
 void SetLastError(DWORD dwErrCode);
 DWORD GetFileAttributesW(LPCWSTR lpFileName);
+BOOL DisableThreadLibraryCalls(HMODULE hLibModule);
 int CompareStringOrdinal(LPCWCH lpString1, int cchCount1, LPCWCH lpString2, int cchCount2,
                          BOOL bIgnoreCase);
 }

@@ -118,8 +118,7 @@ enum ACTIVATEOPTIONS : int
 
 struct IApplicationActivationManager : IUnknown
 {
-    virtual HRESULT STDMETHODCALLTYPE ActivateApplication(LPCWSTR appUserModelId,
-                                                          LPCWSTR arguments,
+    virtual HRESULT STDMETHODCALLTYPE ActivateApplication(LPCWSTR appUserModelId, LPCWSTR arguments,
                                                           ACTIVATEOPTIONS options,
                                                           DWORD* processId) = 0;
     virtual HRESULT STDMETHODCALLTYPE ActivateForFile(LPCWSTR appUserModelId,

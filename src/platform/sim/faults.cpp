@@ -52,9 +52,8 @@ std::optional<Failure> EnterCall(const char* name)
     const auto total = static_cast<unsigned>(g_calls.size());
     const unsigned ofName = ++g_callsByName[name];
     for (const PlannedFault& fault : g_faults) {
-        const bool hit =
-            fault.name.empty() ? fault.occurrence == total
-                               : (fault.name == name && fault.occurrence == ofName);
+        const bool hit = fault.name.empty() ? fault.occurrence == total
+                                            : (fault.name == name && fault.occurrence == ofName);
         if (hit) {
             return fault.failure;
         }

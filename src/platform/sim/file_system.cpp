@@ -53,7 +53,8 @@ void AddDirectory(const std::wstring& path, DWORD attributes)
 void AddFile(const std::wstring& path, std::string bytes, DWORD attributes)
 {
     std::lock_guard lock(StateMutex());
-    g_entries[PathKey(path)] = Entry{attributes & ~DWORD{FILE_ATTRIBUTE_DIRECTORY}, std::move(bytes)};
+    g_entries[PathKey(path)] =
+        Entry{attributes & ~DWORD{FILE_ATTRIBUTE_DIRECTORY}, std::move(bytes)};
 }
 
 void RemovePath(const std::wstring& path)

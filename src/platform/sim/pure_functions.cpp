@@ -23,8 +23,8 @@ wchar_t UpperCaseCodeUnit(wchar_t c)
     if (c >= 0x450 && c <= 0x45F) {
         return static_cast<wchar_t>(c - 0x50);
     }
-    const bool evenUpper = (c >= 0x100 && c <= 0x12F) || (c >= 0x132 && c <= 0x137) ||
-                           (c >= 0x14A && c <= 0x177);
+    const bool evenUpper =
+        (c >= 0x100 && c <= 0x12F) || (c >= 0x132 && c <= 0x137) || (c >= 0x14A && c <= 0x177);
     const bool oddUpper = (c >= 0x139 && c <= 0x148) || (c >= 0x179 && c <= 0x17E);
     if ((evenUpper && (c & 1) != 0) || (oddUpper && (c & 1) == 0)) {
         return static_cast<wchar_t>(c - 1);

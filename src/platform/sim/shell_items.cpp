@@ -92,7 +92,8 @@ public:
         }
         return E_NOTIMPL;
     }
-    HRESULT STDMETHODCALLTYPE GetPropertyDescriptionList(REFPROPERTYKEY, REFIID, void** ppv) override
+    HRESULT STDMETHODCALLTYPE GetPropertyDescriptionList(REFPROPERTYKEY, REFIID,
+                                                         void** ppv) override
     {
         if (ppv != nullptr) {
             *ppv = nullptr;

@@ -33,8 +33,7 @@ void CountOverRelease();
 
 // Reference counting for the simulated COM objects: each counts in LiveComObjects() while it
 // lives, and a Release past zero is recorded instead of freeing twice.
-template <class Interface>
-class SimComObject : public Interface
+template <class Interface> class SimComObject : public Interface
 {
 public:
     SimComObject() { CountComObject(+1); }

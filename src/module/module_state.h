@@ -1,0 +1,37 @@
+// The module's own state: its handle and the two counters that decide when it may unload.
+#pragma once
+
+#include "platform/platform.h"
+
+#include <atomic>
+
+extern HINSTANCE g_moduleHandle;
+extern std::atomic<LONG> g_objectCount; // live COM objects of the module
+extern std::atomic<LONG> g_lockCount;   // balance of LockServer calls
+
+// The reference counting that the module's COM classes share. Each class keeps
+// `std::atomic<ULONG> refCount{1}` as its first field, calls ObjectCreated() when it is
+// constructed and ObjectDestroyed() when it is destroyed, and implements AddRef and Release with
+// these two functions, deleting itself when Release reaches zero.
+inline void ObjectCreated() noexcept
+{
+    ++g_objectCount;
+}
+inline void ObjectDestroyed() noexcept
+{
+    --g_objectCount;
+}
+inline ULONG AddReference(std::atomic<ULONG>& refCount) noexcept
+{
+    return ++refCount;
+}
+inline ULONG ReleaseReference(std::atomic<ULONG>& refCount) noexcept
+{
+    return --refCount;
+}
+
+#ifndef _WIN32
+// The Windows SDK declares these; the host build has no SDK.
+STDAPI DllCanUnloadNow();
+extern "C" BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID reserved);
+#endif

@@ -1,0 +1,11 @@
+// The loader's view of this module in the simulation.
+#include "platform/sim/sim_state.h"
+
+extern "C" BOOL DisableThreadLibraryCalls(HMODULE)
+{
+    if (const auto failure = sim::EnterCall("DisableThreadLibraryCalls")) {
+        sim::SetFailureLastError(*failure);
+        return FALSE;
+    }
+    return TRUE;
+}
