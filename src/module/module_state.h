@@ -30,8 +30,8 @@ inline ULONG ReleaseReference(std::atomic<ULONG>& refCount) noexcept
     return --refCount;
 }
 
-#ifndef _WIN32
-// The Windows SDK declares these; the host build has no SDK.
-STDAPI DllCanUnloadNow();
 extern "C" BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID reserved);
+#ifndef _WIN32
+// The Windows SDK declares this one; the host build has no SDK.
+STDAPI DllCanUnloadNow();
 #endif
