@@ -32,6 +32,7 @@ inline ULONG ReleaseReference(std::atomic<ULONG>& refCount) noexcept
 
 extern "C" BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID reserved);
 #ifndef _WIN32
-// The Windows SDK declares this one; the host build has no SDK.
+// The Windows SDK declares these; the host build has no SDK.
 STDAPI DllCanUnloadNow();
+STDAPI DllGetClassObject(REFCLSID rclsid, REFIID riid, LPVOID* ppv);
 #endif

@@ -1,0 +1,125 @@
+#include "commands/enum_explorer_command.h"
+
+#include "module/module_state.h"
+
+#include <new>
+#include <vector>
+
+namespace {
+
+class EnumExplorerCommand final : public IEnumExplorerCommand
+{
+public:
+    explicit EnumExplorerCommand(ULONG startCursor) noexcept : cursor(startCursor)
+    {
+        ObjectCreated();
+    }
+    EnumExplorerCommand(const EnumExplorerCommand&) = delete;
+    EnumExplorerCommand& operator=(const EnumExplorerCommand&) = delete;
+
+    void Append(ComPtr<IExplorerCommand>&& command) { commands.push_back(std::move(command)); }
+
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** ppv) override
+    {
+        if (ppv == nullptr) {
+            return E_POINTER;
+        }
+        *ppv = nullptr;
+        if (IsEqualIID(riid, IID_IUnknown) || IsEqualIID(riid, IID_IEnumExplorerCommand)) {
+            *ppv = static_cast<IEnumExplorerCommand*>(this);
+            AddRef();
+            return S_OK;
+        }
+        return E_NOINTERFACE;
+    }
+    ULONG STDMETHODCALLTYPE AddRef() override { return AddReference(refCount); }
+    ULONG STDMETHODCALLTYPE Release() override
+    {
+        const ULONG count = ReleaseReference(refCount);
+        if (count == 0) {
+            delete this;
+        }
+        return count;
+    }
+
+    HRESULT STDMETHODCALLTYPE Next(ULONG celt, IExplorerCommand** pUICommand,
+                                   ULONG* pceltFetched) override
+    {
+        if (pUICommand == nullptr || (celt != 1 && pceltFetched == nullptr)) {
+            return E_POINTER;
+        }
+        ULONG fetched = 0;
+        while (fetched < celt && cursor < Size()) {
+            IExplorerCommand* command = commands[cursor].Get();
+            pUICommand[fetched] = command;
+            command->AddRef();
+            ++cursor;
+            ++fetched;
+        }
+        if (pceltFetched != nullptr) {
+            *pceltFetched = fetched;
+        }
+        return fetched == celt ? S_OK : S_FALSE;
+    }
+
+    HRESULT STDMETHODCALLTYPE Skip(ULONG celt) override
+    {
+        const ULONG remainder = Size() - cursor;
+        const ULONG step = celt < remainder ? celt : remainder;
+        cursor += step;
+        return step == celt ? S_OK : S_FALSE;
+    }
+
+    HRESULT STDMETHODCALLTYPE Reset() override
+    {
+        cursor = 0;
+        return S_OK;
+    }
+
+    HRESULT STDMETHODCALLTYPE Clone(IEnumExplorerCommand** ppenum) override
+    {
+        if (ppenum == nullptr) {
+            return E_POINTER;
+        }
+        *ppenum = nullptr;
+        auto clone =
+            ComPtr<EnumExplorerCommand>::Adopt(new (std::nothrow) EnumExplorerCommand(cursor));
+        if (!clone) {
+            return E_OUTOFMEMORY;
+        }
+        try {
+            clone->commands = commands; // each copy takes its own reference
+        } catch (...) {
+            return E_OUTOFMEMORY; // the partial clone gives back what it took
+        }
+        *ppenum = clone.Detach();
+        return S_OK;
+    }
+
+private:
+    ~EnumExplorerCommand()
+    {
+        for (ComPtr<IExplorerCommand>& command : commands) {
+            command.Reset();
+        }
+        ObjectDestroyed();
+    }
+
+    ULONG Size() const { return static_cast<ULONG>(commands.size()); }
+
+    std::atomic<ULONG> refCount{1};
+    ULONG cursor;
+    std::vector<ComPtr<IExplorerCommand>> commands;
+};
+
+} // namespace
+
+IEnumExplorerCommand* NewEnumExplorerCommand() noexcept
+{
+    return new (std::nothrow) EnumExplorerCommand(0);
+}
+
+void AppendCommand(IEnumExplorerCommand* enumerator, ComPtr<IExplorerCommand>&& command)
+{
+    static_cast<EnumExplorerCommand*>(enumerator)->Append(std::move(command));
+}

@@ -1,0 +1,42 @@
+#!/bin/sh
+# Checks the built DLL file itself: it exports exactly the two COM entry points, by name, and
+# imports nothing but DLLs that ship with Windows.
+# Usage: check_binary.sh OBJDUMP DLL
+set -u
+objdump=$1
+dll=$2
+failed=0
+
+headers=$("$objdump" -p "$dll") || { echo "cannot read $dll"; exit 1; }
+
+exports=$(printf '%s\n' "$headers" | awk '
+    /^\[Ordinal\/Name Pointer\] Table/ { table = 1; next }
+    table && /^\s*\[/ { print $NF; next }
+    table { table = 0 }' | sort | tr '\n' ' ')
+if [ "$exports" != "DllCanUnloadNow DllGetClassObject " ]; then
+    echo "FAIL: exports are '$exports', expected exactly DllCanUnloadNow and DllGetClassObject"
+    failed=1
+else
+    echo "ok: exports $exports"
+fi
+
+imports=$(printf '%s\n' "$headers" | awk '/DLL Name:/ { print $3 }' | sort -u)
+for name in $imports; do
+    case $(printf '%s' "$name" | tr 'A-Z' 'a-z') in
+    kernel32.dll | user32.dll | advapi32.dll | ole32.dll | oleaut32.dll | shell32.dll | \
+        shlwapi.dll | msvcrt.dll | ucrtbase.dll | api-ms-win-*.dll)
+        echo "ok: imports $name"
+        ;;
+    *)
+        echo "FAIL: imports $name, which does not ship with Windows"
+        failed=1
+        ;;
+    esac
+done
+[ -n "$imports" ] || { echo "FAIL: no import table found"; failed=1; }
+
+if printf '%s\n' "$headers" | grep -q "\.debug_"; then
+    echo "FAIL: the DLL carries debug sections"
+    failed=1
+fi
+exit $failed

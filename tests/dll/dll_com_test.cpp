@@ -1,0 +1,212 @@
+// The built DLL, loaded the way COM loads it for Explorer: registered as an in-process server,
+// created with CoCreateInstance, walked as Explorer walks a menu, and unloaded again.
+#include "commands/tool_catalogue.h"
+#include "support/hresult_format.h"
+#include "support/windows_files.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+const wchar_t kDllName[] = L"ZanforPdfTools.ShellExtension.dll";
+
+std::wstring ExecutableFolder()
+{
+    wchar_t path[MAX_PATH * 4] = {};
+    GetModuleFileNameW(nullptr, path, MAX_PATH * 4);
+    std::wstring folder = path;
+    return folder.substr(0, folder.find_last_of(L'\\'));
+}
+
+std::wstring ClassKey()
+{
+    wchar_t text[40] = {};
+    StringFromGUID2(CLSID_PdfToolsCommand, text, 40);
+    return std::wstring(L"CLSID\\") + text;
+}
+
+// Registers the DLL under the class identifier, as the package registration does on Windows.
+// Wine reads class registrations from HKEY_CLASSES_ROOT.
+bool RegisterServer(const std::wstring& dllPath)
+{
+    HKEY key = nullptr;
+    const std::wstring path = ClassKey() + L"\\InprocServer32";
+    if (RegCreateKeyExW(HKEY_CLASSES_ROOT, path.c_str(), 0, nullptr, 0, KEY_WRITE, nullptr, &key,
+                        nullptr) != ERROR_SUCCESS) {
+        return false;
+    }
+    const wchar_t model[] = L"Apartment";
+    const bool ok =
+        RegSetValueExW(key, nullptr, 0, REG_SZ, reinterpret_cast<const BYTE*>(dllPath.c_str()),
+                       static_cast<DWORD>((dllPath.size() + 1) * sizeof(wchar_t))) ==
+            ERROR_SUCCESS &&
+        RegSetValueExW(key, L"ThreadingModel", 0, REG_SZ, reinterpret_cast<const BYTE*>(model),
+                       sizeof model) == ERROR_SUCCESS;
+    RegCloseKey(key);
+    return ok;
+}
+
+class ShellExtensionDll : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        dllPath = install / kDllName;
+        ASSERT_TRUE(
+            CopyFileW((ExecutableFolder() + L"\\" + kDllName).c_str(), dllPath.c_str(), FALSE));
+        ASSERT_TRUE(RegisterServer(dllPath));
+    }
+    void TearDown() override { RegDeleteTreeW(HKEY_CLASSES_ROOT, ClassKey().c_str()); }
+
+    static ComPtr<IExplorerCommand> CreateRoot()
+    {
+        ComPtr<IExplorerCommand> root;
+        EXPECT_HR(S_OK, CoCreateInstance(CLSID_PdfToolsCommand, nullptr, CLSCTX_INPROC_SERVER,
+                                         IID_IExplorerCommand, root.PutVoid()));
+        return root;
+    }
+
+    static std::wstring Text(HRESULT hr, CoTaskMemString& text)
+    {
+        EXPECT_HR(S_OK, hr);
+        return text.Get() != nullptr ? text.Get() : L"<null>";
+    }
+
+    static std::vector<ComPtr<IExplorerCommand>> SubCommands(IExplorerCommand* root)
+    {
+        ComPtr<IEnumExplorerCommand> enumerator;
+        EXPECT_HR(S_OK, root->EnumSubCommands(enumerator.Put()));
+        std::vector<ComPtr<IExplorerCommand>> commands;
+        IExplorerCommand* command = nullptr;
+        ULONG fetched = 0;
+        while (enumerator && enumerator->Next(1, &command, &fetched) == S_OK) {
+            commands.push_back(ComPtr<IExplorerCommand>::Adopt(command));
+        }
+        return commands;
+    }
+
+    TemporaryFolder install;
+    TemporaryFolder documents;
+    std::wstring dllPath;
+};
+
+TEST_F(ShellExtensionDll, ShowsTheMenuAsExplorerAsksForIt)
+{
+    const auto root = CreateRoot();
+    ASSERT_TRUE(root);
+    CoTaskMemString text;
+    EXPECT_EQ(Text(root->GetTitle(nullptr, text.Put()), text), L"Zanfor PDF Tools");
+    const std::wstring icon = install / L"Zanfor PDF Tools.exe,0";
+    EXPECT_EQ(Text(root->GetIcon(nullptr, text.Put()), text), icon);
+    EXPECT_EQ(Text(root->GetToolTip(nullptr, text.Put()), text),
+              L"Open the selected PDFs or folder in Zanfor PDF Tools.");
+    GUID name{};
+    EXPECT_HR(S_OK, root->GetCanonicalName(&name));
+    EXPECT_TRUE(IsEqualGUID(name, CLSID_PdfToolsCommand));
+    EXPCMDFLAGS flags = 0;
+    EXPECT_HR(S_OK, root->GetFlags(&flags));
+    EXPECT_EQ(flags, EXPCMDFLAGS{ECF_HASSUBCOMMANDS});
+
+    const auto tools = SubCommands(root.Get());
+    ASSERT_EQ(tools.size(), kTools.size());
+    for (std::size_t i = 0; i < tools.size(); ++i) {
+        EXPECT_EQ(Text(tools[i]->GetTitle(nullptr, text.Put()), text), kTools[i].title);
+        EXPECT_EQ(Text(tools[i]->GetIcon(nullptr, text.Put()), text), icon);
+        EXPECT_HR(S_OK, tools[i]->GetCanonicalName(&name));
+        EXPECT_TRUE(IsEqualGUID(name, kTools[i].canonicalName));
+        EXPECT_HR(S_OK, tools[i]->GetFlags(&flags));
+        EXPECT_EQ(flags, EXPCMDFLAGS{ECF_DEFAULT});
+    }
+}
+
+TEST_F(ShellExtensionDll, DecidesTheStateOfEveryEntryForRealSelections)
+{
+    const std::wstring a = documents.AddFile(L"Annual Report.pdf");
+    const std::wstring b = documents.AddFile(L"r\u00E9sum\u00E9.pdf");
+    const std::wstring text = documents.AddFile(L"notes.txt");
+    const std::wstring scans = documents.AddFolder(L"Scans");
+    const auto root = CreateRoot();
+    ASSERT_TRUE(root);
+    const auto tools = SubCommands(root.Get());
+    ASSERT_EQ(tools.size(), kTools.size());
+
+    struct Case
+    {
+        const char* what;
+        std::vector<std::wstring> paths;
+        bool none; // Explorer passes no selection at all
+        EXPCMDSTATE root;
+        EXPCMDSTATE multipleTool;
+        EXPCMDSTATE singleTool;
+    };
+    const Case cases[] = {
+        {"one PDF file", {a}, false, ECS_ENABLED, ECS_ENABLED, ECS_ENABLED},
+        {"several PDF files", {a, b}, false, ECS_ENABLED, ECS_ENABLED, ECS_HIDDEN},
+        {"a folder", {scans}, false, ECS_ENABLED, ECS_ENABLED, ECS_HIDDEN},
+        {"a folder and a PDF file", {scans, a}, false, ECS_HIDDEN, ECS_HIDDEN, ECS_HIDDEN},
+        {"a text file", {text}, false, ECS_HIDDEN, ECS_HIDDEN, ECS_HIDDEN},
+        {"no selection", {}, true, ECS_DISABLED, ECS_DISABLED, ECS_DISABLED},
+    };
+    for (const Case& c : cases) {
+        const ComPtr<IShellItemArray> items = c.none ? nullptr : MakeShellItemArray(c.paths);
+        EXPCMDSTATE state = 99;
+        EXPECT_HR(S_OK, root->GetState(items.Get(), TRUE, &state));
+        EXPECT_EQ(state, c.root) << c.what;
+        for (std::size_t i = 0; i < tools.size(); ++i) {
+            EXPECT_HR(S_OK, tools[i]->GetState(items.Get(), FALSE, &state));
+            EXPECT_EQ(state, AcceptsMultipleItems(kTools[i]) ? c.multipleTool : c.singleTool)
+                << c.what << ", " << kTools[i].key;
+        }
+    }
+}
+
+TEST_F(ShellExtensionDll, UnloadsOnceEverythingIsReleased)
+{
+    {
+        const auto root = CreateRoot();
+        ASSERT_TRUE(root);
+        const auto tools = SubCommands(root.Get());
+        EXPECT_NE(GetModuleHandleW(dllPath.c_str()), nullptr);
+        CoFreeUnusedLibrariesEx(0, 0);
+        EXPECT_NE(GetModuleHandleW(dllPath.c_str()), nullptr) << "unloaded while in use";
+    }
+    // COM may wait for a second call before it lets go of a DLL that agreed to unload.
+    for (int attempt = 0; attempt < 20 && GetModuleHandleW(dllPath.c_str()) != nullptr; ++attempt) {
+        CoFreeUnusedLibrariesEx(0, 0);
+        Sleep(10);
+    }
+    EXPECT_EQ(GetModuleHandleW(dllPath.c_str()), nullptr);
+}
+
+TEST(ShellExtensionDllFile, CarriesItsVersionResource)
+{
+    const std::wstring path = ExecutableFolder() + L"\\" + kDllName;
+    DWORD handle = 0;
+    const DWORD size = GetFileVersionInfoSizeW(path.c_str(), &handle);
+    ASSERT_GT(size, 0u);
+    std::vector<BYTE> data(size);
+    ASSERT_TRUE(GetFileVersionInfoW(path.c_str(), 0, size, data.data()));
+
+    VS_FIXEDFILEINFO* fixed = nullptr;
+    UINT length = 0;
+    ASSERT_TRUE(VerQueryValueW(data.data(), L"\\", reinterpret_cast<void**>(&fixed), &length));
+    EXPECT_EQ(fixed->dwFileVersionMS, (1u << 16) | 0u);
+    EXPECT_EQ(fixed->dwFileVersionLS, (3u << 16) | 0u);
+
+    auto value = [&](const wchar_t* name) {
+        wchar_t* text = nullptr;
+        const std::wstring query = std::wstring(L"\\StringFileInfo\\040904B0\\") + name;
+        if (!VerQueryValueW(data.data(), query.c_str(), reinterpret_cast<void**>(&text), &length)) {
+            return std::wstring(L"<missing>");
+        }
+        return std::wstring(text);
+    };
+    EXPECT_EQ(value(L"FileDescription"), L"Zanfor PDF Tools Explorer command extension");
+    EXPECT_EQ(value(L"InternalName"), L"ZanforPdfTools.ShellExtension");
+    EXPECT_EQ(value(L"FileVersion"), L"1.0.3.0");
+}
+
+} // namespace
