@@ -9,7 +9,8 @@ namespace {
 
 const wchar_t kExplorerPath[] = L"C:\\Windows\\explorer.exe";
 
-std::map<HMODULE, std::wstring> g_modulePaths;
+// As after Reset, also for tests that never reset the simulation.
+std::map<HMODULE, std::wstring> g_modulePaths{{nullptr, kExplorerPath}};
 std::vector<DWORD> g_moduleBufferLengths;
 std::optional<PackageIdentity> g_package;
 
