@@ -1,5 +1,6 @@
 // Starts the desktop application with an argument text: through package activation, or by
-// starting its executable directly. Neither waits for the application.
+// starting its executable directly. Neither waits for the application. Both may throw
+// std::bad_alloc while composing text; the interface methods that call them catch it.
 #pragma once
 
 #include "platform/platform.h"

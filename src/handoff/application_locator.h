@@ -1,5 +1,6 @@
 // Finds the desktop application, its package and the menu icon. Every operation asks the
-// platform afresh and never fails: the empty string stands for no answer.
+// platform afresh and never fails: the empty string stands for no answer. They may throw
+// std::bad_alloc; the interface methods that call them catch it.
 #pragma once
 
 #include <string>

@@ -1,4 +1,5 @@
-// The application's command line: quoting of one argument, and the two argument forms.
+// The application's command line: quoting of one argument, and the two argument forms. Pure
+// text composition; may throw std::bad_alloc, which the interface methods catch.
 #pragma once
 
 #include <string>
