@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -88,6 +89,69 @@ TEST(CompareStringOrdinal, CountedLengthsCompareOnlyThatMuch)
 {
     EXPECT_EQ(CompareStringOrdinal(L"merge-all", 5, L"MERGE", -1, TRUE), CSTR_EQUAL);
     EXPECT_EQ(CompareStringOrdinal(L"merge", 5, L"merge-all", 9, FALSE), CSTR_LESS_THAN);
+}
+
+struct SplitCase
+{
+    const wchar_t* commandLine;
+    std::vector<std::wstring> arguments;
+};
+
+std::vector<std::wstring> Split(const wchar_t* commandLine)
+{
+    int count = -1;
+    LPWSTR* arguments = CommandLineToArgvW(commandLine, &count);
+    if (arguments == nullptr) {
+        return {L"(failed)"};
+    }
+    std::vector<std::wstring> result(arguments, arguments + count);
+    LocalFree(arguments);
+    return result;
+}
+
+TEST(CommandLineToArgvW, SplitsByTheWindowsRules)
+{
+    const SplitCase cases[] = {
+        {L"prog a b", {L"prog", L"a", L"b"}},
+        {L"prog\ta\t\tb  ", {L"prog", L"a", L"b"}},
+        {L" a b", {L"", L"a", L"b"}},
+        // The program name: quoted up to the next quote, else up to a blank; no escapes.
+        {L"\"C:\\Program Files\\app.exe\" x", {L"C:\\Program Files\\app.exe", L"x"}},
+        {L"\"C:\\dir\\\\\" x", {L"C:\\dir\\\\", L"x"}},
+        {L"C:\\dir\\app.exe\"x y", {L"C:\\dir\\app.exe\"x", L"y"}},
+        {L"\"a\"b c", {L"a", L"b", L"c"}},
+        {L"\"prog", {L"prog"}},
+        {L"\"\" a", {L"", L"a"}},
+        // The arguments after it.
+        {L"prog \"\"", {L"prog", L""}},
+        {L"prog \"\" \"\"", {L"prog", L"", L""}},
+        {L"prog \"a b\"c", {L"prog", L"a bc"}},
+        {L"prog \"a\tb\"", {L"prog", L"a\tb"}},
+        {L"prog a\\\\b \\\\server\\share", {L"prog", L"a\\\\b", L"\\\\server\\share"}},
+        {L"prog a\\\\", {L"prog", L"a\\\\"}},
+        {L"prog a\\\\\"b c\"", {L"prog", L"a\\b c"}},
+        {L"prog a\\\\\\\"b", {L"prog", L"a\\\"b"}},
+        {L"prog \"a\\\\\" b", {L"prog", L"a\\", L"b"}},
+        {L"prog \"a\\\" b\"", {L"prog", L"a\" b"}},
+        {L"prog \"unterminated b", {L"prog", L"unterminated b"}},
+        // Runs of quotes: every third is literal, and two in a row inside quotes end them.
+        {L"prog \"a\"\"b\" c", {L"prog", L"a\"b c"}},
+        {L"prog \"\"\"a", {L"prog", L"\"a"}},
+        {L"prog \"\"\"\" x", {L"prog", L"\" x"}},
+        {L"prog \\\"\"a b\"", {L"prog", L"\"a b"}},
+        {L"prog r\u00E9sum\u00E9 \xD83D\xDE00 \u0444",
+         {L"prog", L"r\u00E9sum\u00E9", L"\xD83D\xDE00", L"\u0444"}},
+    };
+    for (const SplitCase& c : cases) {
+        EXPECT_EQ(Split(c.commandLine), c.arguments) << c.commandLine;
+    }
+}
+
+TEST(CommandLineToArgvW, AnEmptyLineGivesTheExecutablePath)
+{
+    wchar_t executable[MAX_PATH] = {};
+    ASSERT_NE(GetModuleFileNameW(nullptr, executable, MAX_PATH), 0u);
+    EXPECT_EQ(Split(L""), (std::vector<std::wstring>{executable}));
 }
 
 } // namespace

@@ -1,5 +1,5 @@
 // Base fixture of the host tests that drive the simulated platform: each test starts on a fresh
-// machine and must leave no COM reference, Shell string or over-release behind.
+// machine and must leave no COM reference, Shell string, open handle or over-release behind.
 #pragma once
 
 #include "platform/sim/sim.h"
@@ -16,5 +16,8 @@ protected:
         EXPECT_EQ(sim::OverReleases(), 0u) << "a COM object was released too often";
         EXPECT_EQ(sim::LiveCoTaskMemBlocks(), 0u) << "Shell strings leaked";
         EXPECT_EQ(sim::BadCoTaskMemFrees(), 0u) << "a Shell string was freed twice or was stray";
+        EXPECT_EQ(sim::OpenHandleCount(), 0u) << "kernel handles left open";
+        EXPECT_EQ(sim::BadCloseHandles(), 0u) << "a handle was closed twice or was stray";
+        EXPECT_EQ(sim::LiveLocalBlocks(), 0u) << "local memory leaked";
     }
 };

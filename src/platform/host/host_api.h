@@ -5,5 +5,6 @@
 
 #include "platform/host/com.h"
 #include "platform/host/kernel.h"
+#include "platform/host/process.h"
 #include "platform/host/shell.h"
 #include "platform/host/win_types.h"

@@ -136,7 +136,8 @@ extern "C" HRESULT SHStrDupW(LPCWSTR psz, LPWSTR* ppwsz)
     return *ppwsz != nullptr ? S_OK : E_OUTOFMEMORY;
 }
 
-extern "C" HRESULT CoCreateInstance(REFCLSID, IUnknown*, DWORD, REFIID, void** ppv)
+extern "C" HRESULT CoCreateInstance(REFCLSID rclsid, IUnknown* pUnkOuter, DWORD dwClsContext,
+                                    REFIID riid, void** ppv)
 {
     if (ppv != nullptr) {
         *ppv = nullptr;
@@ -144,5 +145,5 @@ extern "C" HRESULT CoCreateInstance(REFCLSID, IUnknown*, DWORD, REFIID, void** p
     if (const auto failure = sim::EnterCall("CoCreateInstance")) {
         return failure->result;
     }
-    return REGDB_E_CLASSNOTREG;
+    return sim::CreateRegisteredInstance(rclsid, pUnkOuter, dwClsContext, riid, ppv);
 }

@@ -83,4 +83,99 @@ IShellItemArray* MakeItemArray(const std::vector<std::wstring>& paths);
 // An array that reports `count` items but holds none: GetItemAt fails for every index.
 IShellItemArray* MakeItemArrayOfCount(DWORD count);
 
+// ---- Handles ----------------------------------------------------------------------------------
+// Kernel handles handed out by the simulation, one table for every kind. CloseHandle closes an
+// open handle of any kind; closing one that is not open fails with ERROR_INVALID_HANDLE.
+enum class HandleKind
+{
+    File,
+    Process,
+    Thread,
+};
+
+// A new open handle: never null, never INVALID_HANDLE_VALUE, and never handed out again.
+HANDLE OpenHandle(HandleKind kind);
+// The kind of an open handle; no value once it is closed or when it was never handed out.
+std::optional<HandleKind> OpenHandleKind(HANDLE handle);
+std::size_t OpenHandleCount();
+// Handles that CloseHandle closed since Reset, in the order it closed them.
+std::vector<HANDLE> ClosedHandles();
+// CloseHandle calls with a handle that was not open: double closes and strays.
+unsigned BadCloseHandles();
+
+// ---- Modules and package identity -------------------------------------------------------------
+// The path that GetModuleFileNameW gives for `module`. A null module stands for the process's
+// executable, "C:\Windows\explorer.exe" after Reset; other modules are unknown until set
+// (ERROR_MOD_NOT_FOUND).
+void SetModulePath(HMODULE module, std::wstring path);
+// The buffer lengths that GetModuleFileNameW calls were given since Reset, in order.
+std::vector<DWORD> ModuleFileNameBufferLengths();
+
+struct PackageIdentity
+{
+    std::wstring familyName;
+    std::wstring installPath;
+};
+// The process's package identity; none after Reset (APPMODEL_ERROR_NO_PACKAGE).
+void SetPackageIdentity(std::optional<PackageIdentity> identity);
+
+// ---- Processes --------------------------------------------------------------------------------
+// What one CreateProcessW call was given, and what it handed out.
+struct ProcessStart
+{
+    std::optional<std::wstring> applicationName; // no value: null was passed
+    std::optional<std::wstring> commandLine;
+    bool hasProcessAttributes = false;
+    bool hasThreadAttributes = false;
+    BOOL inheritHandles = FALSE;
+    DWORD creationFlags = 0;
+    bool hasEnvironment = false;
+    std::optional<std::wstring> currentDirectory;
+    DWORD startupInfoSize = 0; // the cb field
+    bool startupInfoOtherwiseZero = false;
+    bool processInformationZero = false; // all zero when the call was made
+    bool started = false;
+    HANDLE process = nullptr;
+    HANDLE thread = nullptr;
+};
+
+// Every CreateProcessW call since Reset, failed ones included. A start succeeds when the
+// application (the application name, or else the command line's program name) is a file of the
+// simulated file system; a missing one fails with ERROR_FILE_NOT_FOUND or ERROR_PATH_NOT_FOUND,
+// a directory with ERROR_ACCESS_DENIED.
+std::vector<ProcessStart> ProcessStarts();
+
+// Blocks from CommandLineToArgvW not yet given to LocalFree.
+std::size_t LiveLocalBlocks();
+
+// ---- Application activation -------------------------------------------------------------------
+// Registers the activation manager class: CoCreateInstance of CLSID_ApplicationActivationManager
+// in-process then creates a new simulated manager whose ActivateApplication answers `result`,
+// success codes other than S_OK included. After Reset the class is not registered and
+// CoCreateInstance answers REGDB_E_CLASSNOTREG.
+void RegisterActivationManager(HRESULT result = S_OK);
+
+// One CoCreateInstance call that reached the class registry.
+struct ComCreation
+{
+    CLSID clsid;
+    bool hasOuter;
+    DWORD context;
+    IID iid;
+};
+std::vector<ComCreation> ComCreations();
+
+struct Activation
+{
+    std::wstring appUserModelId;
+    std::wstring arguments;
+    ACTIVATEOPTIONS options;
+    bool hasProcessId;     // a process-id pointer was passed
+    DWORD processIdBefore; // what it pointed to when the call was made
+};
+std::vector<Activation> Activations();
+unsigned ActivationManagersCreated();
+// Release calls on activation managers, releases past zero included.
+unsigned ActivationManagerReleases();
+
 } // namespace sim

@@ -87,3 +87,30 @@ void* AllocateTrackedBlock(SIZE_T cb);
 wchar_t* DuplicateTrackedString(const std::wstring& text);
 
 } // namespace sim
+
+namespace sim {
+
+void ResetHandles();
+void ResetModulesAndPackage();
+void ResetProcesses();
+void ResetActivation();
+void ResetLocalMemory();
+
+// Called by CloseHandle with each handle of `kind` that it closes, so that code keeping state per
+// handle can drop it. Set once; Reset keeps it.
+void SetCloseHandler(HandleKind kind, void (*handler)(HANDLE));
+
+// The Win32 error for a path that is not in the simulated file system.
+DWORD MissingPathError(const std::wstring& key);
+
+// The arguments of a command line by the rules of CommandLineToArgvW; an empty line gives the
+// process's executable path alone.
+std::vector<std::wstring> SplitCommandLine(const wchar_t* line);
+// The path GetModuleFileNameW gives for the null module.
+std::wstring ProcessExecutablePath();
+
+// CoCreateInstance past its fault check: creates an object of a registered class.
+HRESULT CreateRegisteredInstance(REFCLSID clsid, IUnknown* outer, DWORD context, REFIID iid,
+                                 void** object);
+
+} // namespace sim

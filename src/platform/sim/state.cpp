@@ -14,6 +14,11 @@ void Reset()
     ResetFaults();
     ResetFileSystem();
     ResetComRuntime();
+    ResetHandles();
+    ResetModulesAndPackage();
+    ResetProcesses();
+    ResetActivation();
+    ResetLocalMemory();
 }
 
 } // namespace sim

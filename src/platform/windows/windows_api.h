@@ -7,3 +7,11 @@
 #include <shlobj.h>
 #include <shlwapi.h>
 #include <shobjidl.h>
+
+// Package identity queries (appmodel.h). kernel32 exports them since Windows 8; the mingw-w64
+// headers do not declare them.
+extern "C" {
+WINBASEAPI LONG WINAPI GetCurrentPackageFamilyName(UINT32* packageFamilyNameLength,
+                                                   PWSTR packageFamilyName);
+WINBASEAPI LONG WINAPI GetCurrentPackagePath(UINT32* pathLength, PWSTR path);
+}
