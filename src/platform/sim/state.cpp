@@ -14,6 +14,7 @@ void Reset()
     ResetFaults();
     ResetFileSystem();
     ResetComRuntime();
+    ResetGuids();
 }
 
 } // namespace sim

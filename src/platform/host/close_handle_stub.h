@@ -1,0 +1,5 @@
+#pragma once
+
+#include "platform/host/win_types.h"
+
+extern "C" BOOL CloseHandle(HANDLE hObject);
