@@ -28,6 +28,7 @@ std::map<HANDLE, std::unique_ptr<OpenFile>> g_openFiles;
 
 std::vector<std::wstring> g_tempPaths;
 std::vector<DWORD> g_tempPathBufferSizes;
+std::size_t g_tempPathCallsSinceSet = 0;
 std::vector<DWORD> g_writeLimits;
 std::vector<DWORD> g_writeRequests;
 std::vector<FileOpen> g_fileOpens;
@@ -156,6 +157,7 @@ void ResetFileSystem()
     g_openFiles.clear();
     g_tempPaths = {kDefaultTempPath};
     g_tempPathBufferSizes.clear();
+    g_tempPathCallsSinceSet = 0;
     g_writeLimits.clear();
     g_writeRequests.clear();
     g_fileOpens.clear();
@@ -234,6 +236,7 @@ void SetTempPaths(std::vector<std::wstring> paths)
 {
     std::lock_guard lock(StateMutex());
     g_tempPaths = std::move(paths);
+    g_tempPathCallsSinceSet = 0;
 }
 
 std::vector<DWORD> TempPathBufferSizes()
@@ -318,7 +321,7 @@ extern "C" DWORD GetTempPathW(DWORD nBufferLength, LPWSTR lpBuffer)
         return 0;
     }
     std::lock_guard lock(sim::StateMutex());
-    const std::size_t call = sim::g_tempPathBufferSizes.size();
+    const std::size_t call = sim::g_tempPathCallsSinceSet++;
     sim::g_tempPathBufferSizes.push_back(nBufferLength);
     const std::wstring& path = sim::g_tempPaths.empty()
                                    ? std::wstring()

@@ -87,7 +87,7 @@ IShellItemArray* MakeItemArrayOfCount(DWORD count);
 // What GetTempPathW reports after Reset. Nothing exists on disk until a test or a call makes it.
 inline constexpr wchar_t kDefaultTempPath[] = L"C:\\Users\\User\\AppData\\Local\\Temp\\";
 // The text that GetTempPathW reports, exactly as given: any length, with or without a trailing
-// backslash. With several, the n-th call reports the n-th text and later calls the last one.
+// backslash. With several, the n-th call from now on reports the n-th text, later calls the last.
 void SetTempPath(const std::wstring& path);
 void SetTempPaths(std::vector<std::wstring> paths);
 // The buffer size passed to each GetTempPathW call, in order.
