@@ -5,7 +5,8 @@ set -eu
 packages="cmake ninja-build g++ util-linux
 googletest libgtest-dev libgmock-dev
 g++-mingw-w64-x86-64-posix mingw-w64-x86-64-dev binutils-mingw-w64-x86-64
-wine wine64"
+wine wine64
+nlohmann-json3-dev"
 
 missing=""
 for package in $packages; do

@@ -11,7 +11,7 @@ headers=$("$objdump" -p "$dll") || { echo "cannot read $dll"; exit 1; }
 
 exports=$(printf '%s\n' "$headers" | awk '
     /^\[Ordinal\/Name Pointer\] Table/ { table = 1; next }
-    table && /^\s*\[/ { print $NF; next }
+    table && /^[ \t]*\[/ { print $NF; next }
     table { table = 0 }' | sort | tr '\n' ' ')
 if [ "$exports" != "DllCanUnloadNow DllGetClassObject " ]; then
     echo "FAIL: exports are '$exports', expected exactly DllCanUnloadNow and DllGetClassObject"

@@ -154,4 +154,102 @@ TEST(CommandLineToArgvW, AnEmptyLineGivesTheExecutablePath)
     EXPECT_EQ(Split(L""), (std::vector<std::wstring>{executable}));
 }
 
+// Code units are spelt out, so that both builds hold the same UTF-16 text.
+struct Utf8Case
+{
+    const char* what;
+    std::wstring text;
+    int textLength; // as passed: -1 takes the NUL as well
+    DWORD flags;
+    int bufferSize; // 0 asks for the size only
+    int expected;
+    std::string bytes;   // when expected > 0 and a buffer is given
+    DWORD lastError = 0; // when expected == 0
+};
+
+std::wstring Units(std::initializer_list<unsigned> units)
+{
+    std::wstring text;
+    for (unsigned unit : units) {
+        text.push_back(static_cast<wchar_t>(unit));
+    }
+    return text;
+}
+
+TEST(WideCharToMultiByte, ConvertsUtf16ToUtf8AsWindowsDoes)
+{
+    const DWORD strict = WC_ERR_INVALID_CHARS;
+    const std::wstring pair = Units({0xD83D, 0xDE00});
+    const Utf8Case cases[] = {
+        {"ASCII, size only", L"abc", 3, strict, 0, 3, ""},
+        {"ASCII", L"abc", 3, strict, 3, 3, "abc"},
+        {"ASCII with its NUL", L"abc", -1, strict, 8, 4, std::string("abc\0", 4)},
+        {"two-byte letter, size only", Units({0xE9}), 1, strict, 0, 2, ""},
+        {"two-byte letter", Units({0xE9}), 1, strict, 2, 2, "\xC3\xA9"},
+        {"three-byte sign", Units({0x20AC}), 1, strict, 3, 3, "\xE2\x82\xAC"},
+        {"last BMP code unit", Units({0xFFFF}), 1, strict, 3, 3, "\xEF\xBF\xBF"},
+        {"U+007F", Units({0x7F}), 1, strict, 1, 1, "\x7F"},
+        {"surrogate pair, size only", pair, 2, strict, 0, 4, ""},
+        {"surrogate pair", pair, 2, strict, 4, 4, "\xF0\x9F\x98\x80"},
+        {"embedded NUL counted", Units({'a', 0, 'b'}), 3, strict, 3, 3, std::string("a\0b", 3)},
+        {"lone high surrogate", Units({0xD800}), 1, strict, 0, 0, "", ERROR_NO_UNICODE_TRANSLATION},
+        {"lone high surrogate, converting", Units({'a', 0xD800}), 2, strict, 8, 0, "",
+         ERROR_NO_UNICODE_TRANSLATION},
+        {"lone low surrogate", Units({0xDC00, 'a'}), 2, strict, 0, 0, "",
+         ERROR_NO_UNICODE_TRANSLATION},
+        {"pair in the wrong order", Units({0xDE00, 0xD83D}), 2, strict, 0, 0, "",
+         ERROR_NO_UNICODE_TRANSLATION},
+        {"lone surrogate replaced when not strict", Units({0xD800}), 1, 0, 3, 3, "\xEF\xBF\xBD"},
+        {"buffer one byte short", L"abc", 3, strict, 2, 0, "", ERROR_INSUFFICIENT_BUFFER},
+        {"no room for the second byte", Units({0xE9}), 1, strict, 1, 0, "",
+         ERROR_INSUFFICIENT_BUFFER},
+        {"no text", L"abc", 0, strict, 0, 0, "", ERROR_INVALID_PARAMETER},
+    };
+    for (const Utf8Case& c : cases) {
+        char buffer[16] = {};
+        SetLastError(0);
+        const int result = WideCharToMultiByte(CP_UTF8, c.flags, c.text.c_str(), c.textLength,
+                                               c.bufferSize == 0 ? nullptr : buffer, c.bufferSize,
+                                               nullptr, nullptr);
+        EXPECT_EQ(result, c.expected) << c.what;
+        if (c.expected == 0) {
+            EXPECT_EQ(GetLastError(), c.lastError) << c.what;
+        } else if (c.bufferSize != 0) {
+            EXPECT_EQ(std::string(buffer, static_cast<std::size_t>(result > 0 ? result : 0)),
+                      c.bytes)
+                << c.what;
+        }
+    }
+}
+
+struct GuidTextCase
+{
+    GUID guid;
+    int bufferSize;
+    int expected;
+    const wchar_t* text; // when expected > 0
+};
+
+TEST(StringFromGUID2, WritesBracedUppercaseHexadecimal)
+{
+    const GUID sample = {
+        0x8F3B2A1C, 0x5D6E, 0x4F70, {0x9A, 0x8B, 0xC1, 0xD2, 0xE3, 0xF4, 0xA5, 0xB6}};
+    const GUID small = {
+        0x0000000A, 0x000B, 0x000C, {0x00, 0x0D, 0x00, 0x00, 0x00, 0x00, 0x00, 0x0E}};
+    const GuidTextCase cases[] = {
+        {sample, 40, 39, L"{8F3B2A1C-5D6E-4F70-9A8B-C1D2E3F4A5B6}"},
+        {sample, 39, 39, L"{8F3B2A1C-5D6E-4F70-9A8B-C1D2E3F4A5B6}"},
+        {small, 40, 39, L"{0000000A-000B-000C-000D-00000000000E}"},
+        {GUID{}, 40, 39, L"{00000000-0000-0000-0000-000000000000}"},
+        {sample, 38, 0, nullptr},
+    };
+    for (const GuidTextCase& c : cases) {
+        wchar_t buffer[40] = {};
+        EXPECT_EQ(StringFromGUID2(c.guid, buffer, c.bufferSize), c.expected) << c.bufferSize;
+        if (c.expected > 0) {
+            EXPECT_EQ(std::wstring(buffer), c.text);
+        }
+    }
+}
+
 } // namespace

@@ -47,8 +47,8 @@ std::string Utf8(const std::wstring& text)
     const int size = WideCharToMultiByte(CP_UTF8, 0, text.c_str(), static_cast<int>(text.size()),
                                          nullptr, 0, nullptr, nullptr);
     std::string bytes(static_cast<std::size_t>(size > 0 ? size : 0), '\0');
-    WideCharToMultiByte(CP_UTF8, 0, text.c_str(), static_cast<int>(text.size()), bytes.data(),
-                        size, nullptr, nullptr);
+    WideCharToMultiByte(CP_UTF8, 0, text.c_str(), static_cast<int>(text.size()), bytes.data(), size,
+                        nullptr, nullptr);
     return bytes;
 }
 
@@ -71,7 +71,11 @@ std::string HResultText(HRESULT hr)
     } else if (hr == S_FALSE) {
         meaning = L"success (S_FALSE)";
     }
-    return std::string(code) + (meaning.empty() ? "" : " (" + Utf8(meaning) + ")");
+    std::string text = code;
+    if (!meaning.empty()) {
+        text.append(" (").append(Utf8(meaning)).append(")");
+    }
+    return text;
 }
 
 std::string GuidText(const GUID& guid)
@@ -98,7 +102,8 @@ const char* StateText(EXPCMDSTATE state)
 std::string StringAnswer(HRESULT hr, const CoTaskMemString& text)
 {
     if (FAILED(hr)) {
-        return "<" + HResultText(hr) + ">";
+        std::string failure = "<";
+        return failure.append(HResultText(hr)).append(">");
     }
     return text.Get() != nullptr ? Utf8(text.Get()) : "<null>";
 }

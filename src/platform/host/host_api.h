@@ -4,6 +4,7 @@
 #pragma once
 
 #include "platform/host/com.h"
+#include "platform/host/file_io.h"
 #include "platform/host/kernel.h"
 #include "platform/host/process.h"
 #include "platform/host/shell.h"

@@ -7,14 +7,6 @@ using HLOCAL = HANDLE;
 using LPBYTE = BYTE*;
 using PDWORD = DWORD*;
 
-struct SECURITY_ATTRIBUTES
-{
-    DWORD nLength;
-    LPVOID lpSecurityDescriptor;
-    BOOL bInheritHandle;
-};
-using LPSECURITY_ATTRIBUTES = SECURITY_ATTRIBUTES*;
-
 // Laid out as on 64-bit Windows, where it is 104 bytes.
 struct STARTUPINFOW
 {

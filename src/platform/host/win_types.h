@@ -33,6 +33,14 @@ using HMODULE = HINSTANCE;
 struct HWND__;
 using HWND = HWND__*;
 
+struct SECURITY_ATTRIBUTES
+{
+    DWORD nLength;
+    LPVOID lpSecurityDescriptor;
+    BOOL bInheritHandle;
+};
+using LPSECURITY_ATTRIBUTES = SECURITY_ATTRIBUTES*;
+
 #define WINAPI
 #define STDMETHODCALLTYPE
 #define STDAPI extern "C" HRESULT

@@ -78,6 +78,10 @@ extern "C" BOOL CloseHandle(HANDLE hObject)
     }
     std::lock_guard lock(sim::StateMutex());
     const auto it = sim::g_openHandles.find(hObject);
+    if (it == sim::g_openHandles.end() && sim::CloseFileHandle(hObject)) {
+        sim::g_closedHandles.push_back(hObject);
+        return TRUE;
+    }
     if (it == sim::g_openHandles.end()) {
         ++sim::g_badCloses;
         SetLastError(ERROR_INVALID_HANDLE);

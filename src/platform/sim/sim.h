@@ -178,4 +178,58 @@ unsigned ActivationManagersCreated();
 // Release calls on activation managers, releases past zero included.
 unsigned ActivationManagerReleases();
 
+// ---- File I/O: temporary directory, file handles, writes and renames --------------------------
+// What GetTempPathW reports after Reset. Nothing exists on disk until a test or a call makes it.
+inline constexpr wchar_t kDefaultTempPath[] = L"C:\\Users\\User\\AppData\\Local\\Temp\\";
+// The text that GetTempPathW reports, exactly as given: any length, with or without a trailing
+// backslash. With several, the n-th call from now on reports the n-th text, later calls the last.
+void SetTempPath(const std::wstring& path);
+void SetTempPaths(std::vector<std::wstring> paths);
+// The buffer size passed to each GetTempPathW call, in order.
+std::vector<DWORD> TempPathBufferSizes();
+
+// Names of the files and folders directly in `folder`, as they were created, in path order.
+std::vector<std::wstring> ListFiles(const std::wstring& folder);
+// The content of the file at `path`; no value when no file is there.
+std::optional<std::string> FileBytes(const std::wstring& path);
+// The attributes of what is at `path`, or INVALID_FILE_ATTRIBUTES; not a platform call.
+DWORD PathAttributes(const std::wstring& path);
+
+// File handles from CreateFileW that are still open.
+std::size_t OpenFileHandles();
+// Closes a handle from CreateFileW; false when `handle` is no open file handle.
+bool CloseFileHandle(HANDLE handle);
+
+// The n-th WriteFile call writes at most maxBytesPerCall[n-1] bytes (0: it succeeds and
+// reports 0 bytes written); calls past the list write all they are given.
+void LimitWrites(std::vector<DWORD> maxBytesPerCall);
+// The byte count asked of each WriteFile call, in order.
+std::vector<DWORD> WriteRequests();
+
+struct FileOpen
+{
+    std::wstring path;
+    DWORD desiredAccess;
+    DWORD shareMode;
+    DWORD creationDisposition;
+    DWORD flagsAndAttributes;
+};
+// Every CreateFileW call that got past fault injection, in order.
+std::vector<FileOpen> FileOpens();
+
+struct FileMove
+{
+    std::wstring from;
+    std::wstring to;
+    DWORD flags;
+};
+// Every MoveFileExW call that got past fault injection, in order.
+std::vector<FileMove> FileMoves();
+
+// ---- GUIDs ------------------------------------------------------------------------------------
+// CoCreateGuid hands out the queued GUIDs first, then the sequence: its n-th GUID (1-based) is
+// SequenceGuid(n).
+GUID SequenceGuid(unsigned n);
+void QueueGuids(std::vector<GUID> guids);
+
 } // namespace sim

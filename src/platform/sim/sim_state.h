@@ -14,6 +14,7 @@ std::recursive_mutex& StateMutex();
 void ResetFaults();
 void ResetFileSystem();
 void ResetComRuntime();
+void ResetGuids();
 
 // Fails the call as the given failure says, for a function that reports through the last error.
 inline void SetFailureLastError(const Failure& failure)

@@ -19,6 +19,7 @@ void Reset()
     ResetProcesses();
     ResetActivation();
     ResetLocalMemory();
+    ResetGuids();
 }
 
 } // namespace sim
