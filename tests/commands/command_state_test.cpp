@@ -162,4 +162,29 @@ TEST_F(CommandStateTest, InvokeRefusesWhatTheToolDoesNotAccept)
     EXPECT_EQ(sim::CallCount("CreateProcessW"), 0u) << "nothing was started";
 }
 
+TEST_F(CommandStateTest, InvokeHandsAcceptedSelectionsToTheApplication)
+{
+    sim::AddDirectory(L"C:\\Windows");
+    sim::AddFile(L"C:\\Windows\\Zanfor PDF Tools.exe");
+    EXPECT_HR(S_OK, Command(&kTools[3])->Invoke(Make(Selection::OnePdf).Get(), nullptr));
+    EXPECT_HR(S_OK, Command(&kTools[0])->Invoke(Make(Selection::OneFolder).Get(), nullptr));
+    const auto starts = sim::ProcessStarts();
+    ASSERT_EQ(starts.size(), 2u);
+    EXPECT_EQ(*starts[0].commandLine,
+              L"\"C:\\Windows\\Zanfor PDF Tools.exe\" --tool compress --file \"C:\\Docs\\a.pdf\"");
+    EXPECT_EQ(starts[1].commandLine->find(L"\" --shell-request \""),
+              std::wstring(L"\"C:\\Windows\\Zanfor PDF Tools.exe").size());
+
+    // The application cannot start: Invoke reports the direct start's failure.
+    sim::RemovePath(L"C:\\Windows\\Zanfor PDF Tools.exe");
+    EXPECT_HR(HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND),
+              Command(&kTools[5])->Invoke(Make(Selection::SeveralPdfs).Get(), nullptr));
+}
+
+TEST_F(CommandStateTest, InvokeOnTheRootLooksAtNothing)
+{
+    EXPECT_HR(S_OK, Command(nullptr)->Invoke(Make(Selection::OnePdf).Get(), nullptr));
+    EXPECT_TRUE(sim::Calls().empty());
+}
+
 } // namespace

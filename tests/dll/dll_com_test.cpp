@@ -1,11 +1,13 @@
 // The built DLL, loaded the way COM loads it for Explorer: registered as an in-process server,
 // created with CoCreateInstance, walked as Explorer walks a menu, and unloaded again.
 #include "commands/tool_catalogue.h"
+#include "support/fixture_record.h"
 #include "support/hresult_format.h"
 #include "support/windows_files.h"
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -179,6 +181,120 @@ TEST_F(ShellExtensionDll, UnloadsOnceEverythingIsReleased)
         Sleep(10);
     }
     EXPECT_EQ(GetModuleHandleW(dllPath.c_str()), nullptr);
+}
+
+// The request document the application must find for these paths, composed independently.
+std::string ExpectedRequest(const char* tool, const char* kind,
+                            const std::vector<std::wstring>& paths)
+{
+    std::wstring json = L"{\"Version\":1,\"ToolKey\":\"";
+    json += std::wstring(tool, tool + std::strlen(tool)) + L"\",\"ItemKind\":\"";
+    json += std::wstring(kind, kind + std::strlen(kind)) + L"\",\"Paths\":[";
+    for (std::size_t i = 0; i < paths.size(); ++i) {
+        json += i == 0 ? L"\"" : L",\"";
+        for (wchar_t c : paths[i]) {
+            json += c == L'\\' ? std::wstring(L"\\\\") : std::wstring(1, c);
+        }
+        json += L"\"";
+    }
+    json += L"]}";
+    const int size = WideCharToMultiByte(CP_UTF8, 0, json.c_str(), static_cast<int>(json.size()),
+                                         nullptr, 0, nullptr, nullptr);
+    std::string bytes(static_cast<std::size_t>(size), '\0');
+    WideCharToMultiByte(CP_UTF8, 0, json.c_str(), static_cast<int>(json.size()), bytes.data(), size,
+                        nullptr, nullptr);
+    return bytes;
+}
+
+// Invoking tools for real: the application started is the fixture, placed beside the DLL under
+// the application's name; without package identity the module folder is where it is found.
+class ShellExtensionInvoke : public ShellExtensionDll
+{
+protected:
+    void SetUp() override
+    {
+        ShellExtensionDll::SetUp();
+        temp = documents.AddFolder(L"temp");
+        SetEnvironmentVariableW(L"TMP", temp.c_str());
+        SetEnvironmentVariableW(L"TEMP", temp.c_str());
+        record = documents / L"received.bin";
+        SetEnvironmentVariableW(kFixtureOutputVariable, record.c_str());
+        a = documents.AddFile(L"Annual Report.pdf");
+        b = documents.AddFile(L"r\u00E9sum\u00E9.pdf");
+        root = CreateRoot();
+        ASSERT_TRUE(root);
+        tools = SubCommands(root.Get());
+        ASSERT_EQ(tools.size(), kTools.size());
+    }
+    void TearDown() override
+    {
+        tools.clear();
+        root.Reset();
+        SetEnvironmentVariableW(kFixtureOutputVariable, nullptr);
+        ShellExtensionDll::TearDown();
+    }
+
+    void PlaceApplication()
+    {
+        ASSERT_TRUE(CopyFileW((ExecutableFolder() + L"\\fixture-app.exe").c_str(),
+                              Executable().c_str(), FALSE));
+    }
+    std::wstring Executable() const { return install / L"Zanfor PDF Tools.exe"; }
+    std::wstring ShellLaunchFolder() const { return temp + L"\\ZanforPdfTools\\shell-launch"; }
+
+    HRESULT Invoke(std::size_t tool, const std::vector<std::wstring>& paths)
+    {
+        const ComPtr<IShellItemArray> items = MakeShellItemArray(paths);
+        return tools[tool]->Invoke(items.Get(), nullptr);
+    }
+
+    std::wstring temp;
+    std::wstring record;
+    std::wstring a;
+    std::wstring b;
+    ComPtr<IExplorerCommand> root;
+    std::vector<ComPtr<IExplorerCommand>> tools;
+};
+
+TEST_F(ShellExtensionInvoke, OnePdfFileReachesTheApplicationOnItsCommandLine)
+{
+    PlaceApplication();
+    ASSERT_HR(S_OK, Invoke(3, {a}));
+    FixtureRecord received;
+    ASSERT_TRUE(ReadFixtureRecord(record, received));
+    EXPECT_EQ(received.commandLine,
+              L"\"" + Executable() + L"\" --tool compress --file \"" + a + L"\"");
+    EXPECT_EQ(received.arguments,
+              (std::vector<std::wstring>{Executable(), L"--tool", L"compress", L"--file", a}));
+    EXPECT_EQ(GetFileAttributesW(ShellLaunchFolder().c_str()), INVALID_FILE_ATTRIBUTES)
+        << "no request file for one PDF file";
+}
+
+TEST_F(ShellExtensionInvoke, SeveralPdfFilesReachTheApplicationInARequestFile)
+{
+    PlaceApplication();
+    ASSERT_HR(S_OK, Invoke(0, {b, a}));
+    FixtureRecord received;
+    ASSERT_TRUE(ReadFixtureRecord(record, received));
+    ASSERT_EQ(received.arguments.size(), 3u);
+    EXPECT_EQ(received.arguments[1], L"--shell-request");
+    const std::wstring request = received.arguments[2];
+    EXPECT_EQ(request.substr(0, ShellLaunchFolder().size() + 7), ShellLaunchFolder() + L"\\shell-");
+    EXPECT_EQ(ReadFileBytes(request), ExpectedRequest("merge", "Files", {b, a}))
+        << "the request file stays, complete, for the application";
+}
+
+TEST_F(ShellExtensionInvoke, WithoutTheApplicationInvokeFailsAndLeavesNoRequest)
+{
+    EXPECT_HR(HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND), Invoke(0, {a, b}));
+    WIN32_FIND_DATAW found{};
+    HANDLE search = FindFirstFileW((ShellLaunchFolder() + L"\\*.json*").c_str(), &found);
+    EXPECT_EQ(search, INVALID_HANDLE_VALUE) << "the request file was deleted again";
+    if (search != INVALID_HANDLE_VALUE) {
+        FindClose(search);
+    }
+    EXPECT_HR(HRESULT_FROM_WIN32(ERROR_NOT_SUPPORTED), Invoke(2, {a, b}))
+        << "split does not take several files";
 }
 
 TEST(ShellExtensionDllFile, CarriesItsVersionResource)
