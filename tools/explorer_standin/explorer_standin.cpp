@@ -24,7 +24,7 @@ enum ExitCode : int
 };
 
 const char kHelp[] =
-    "Usage: explorer-standin [--dll PATH | --clsid {GUID}] [--invoke TOOL] [--] PATH...\n"
+    "Usage: explorer-standin [--dll PATH | --clsid {GUID}] [--invoke TOOL] [--brief] [--] PATH...\n"
     "\n"
     "Builds the Shell item array that Explorer would pass for the given files and folders,\n"
     "prints the context menu that the extension offers for it, and with --invoke runs one tool\n"
@@ -35,6 +35,7 @@ const char kHelp[] =
     "  --clsid GUID    create the root command through COM from a registered class instead\n"
     "  --invoke TOOL   invoke the tool with this key: merge, organize, split, compress,\n"
     "                  convert, ocr, sign-watermark or protect-clean\n"
+    "  --brief         one line per entry: its title and its state\n"
     "  --help          show this text\n"
     "\n"
     "With no PATH, the menu is shown as for no selection at all.\n"
@@ -108,14 +109,20 @@ std::string StringAnswer(HRESULT hr, const CoTaskMemString& text)
     return text.Get() != nullptr ? Utf8(text.Get()) : "<null>";
 }
 
-void PrintCommand(IExplorerCommand* command, IShellItemArray* items, const char* indent)
+void PrintCommand(IExplorerCommand* command, IShellItemArray* items, const char* indent, bool brief)
 {
     CoTaskMemString text;
-    std::printf("%s%s\n", indent, StringAnswer(command->GetTitle(items, text.Put()), text).c_str());
+    const std::string title = StringAnswer(command->GetTitle(items, text.Put()), text);
     EXPCMDSTATE state = 0;
     const HRESULT stateResult = command->GetState(items, TRUE, &state);
-    std::printf("%s    state:     %s\n", indent,
-                SUCCEEDED(stateResult) ? StateText(state) : HResultText(stateResult).c_str());
+    const std::string stateText =
+        SUCCEEDED(stateResult) ? StateText(state) : HResultText(stateResult);
+    if (brief) {
+        std::printf("%s%-18s %s\n", indent, title.c_str(), stateText.c_str());
+        return;
+    }
+    std::printf("%s%s\n", indent, title.c_str());
+    std::printf("%s    state:     %s\n", indent, stateText.c_str());
     EXPCMDFLAGS flags = 0;
     if (SUCCEEDED(command->GetFlags(&flags))) {
         std::printf("%s    flags:     %lu%s\n", indent, static_cast<unsigned long>(flags),
@@ -136,6 +143,7 @@ struct Options
     std::wstring dll;
     std::wstring clsid;
     std::wstring invoke;
+    bool brief = false;
     std::vector<std::wstring> paths;
 };
 
@@ -149,6 +157,8 @@ bool ParseOptions(int argc, wchar_t** argv, Options& options, bool& help)
             options.paths.push_back(arg);
         } else if (arg == L"--") {
             positionalOnly = true;
+        } else if (arg == L"--brief") {
+            options.brief = true;
         } else if (arg == L"--help" || arg == L"-h") {
             help = true;
         } else if (arg == L"--dll" && hasValue) {
@@ -307,7 +317,7 @@ int Run(const Options& options)
         std::printf("    %s\n", Utf8(FullPath(path)).c_str());
     }
     std::printf("\nMenu:\n");
-    PrintCommand(root.Get(), items.Get(), "  ");
+    PrintCommand(root.Get(), items.Get(), "  ", options.brief);
     ComPtr<IEnumExplorerCommand> subcommands;
     const HRESULT hr = root->EnumSubCommands(subcommands.Put());
     if (FAILED(hr)) {
@@ -317,7 +327,7 @@ int Run(const Options& options)
     IExplorerCommand* command = nullptr;
     while (subcommands && subcommands->Next(1, &command, nullptr) == S_OK) {
         const auto held = ComPtr<IExplorerCommand>::Adopt(command);
-        PrintCommand(command, items.Get(), "      ");
+        PrintCommand(command, items.Get(), "      ", options.brief);
         GUID name{};
         if (tool != nullptr && SUCCEEDED(command->GetCanonicalName(&name)) &&
             IsEqualGUID(name, tool->canonicalName)) {
