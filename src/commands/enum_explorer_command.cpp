@@ -21,26 +21,10 @@ public:
 
     HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** ppv) override
     {
-        if (ppv == nullptr) {
-            return E_POINTER;
-        }
-        *ppv = nullptr;
-        if (IsEqualIID(riid, IID_IUnknown) || IsEqualIID(riid, IID_IEnumExplorerCommand)) {
-            *ppv = static_cast<IEnumExplorerCommand*>(this);
-            AddRef();
-            return S_OK;
-        }
-        return E_NOINTERFACE;
+        return QueryOwnInterface<IEnumExplorerCommand>(this, IID_IEnumExplorerCommand, riid, ppv);
     }
     ULONG STDMETHODCALLTYPE AddRef() override { return AddReference(refCount); }
-    ULONG STDMETHODCALLTYPE Release() override
-    {
-        const ULONG count = ReleaseReference(refCount);
-        if (count == 0) {
-            delete this;
-        }
-        return count;
-    }
+    ULONG STDMETHODCALLTYPE Release() override { return ReleaseObject(this, refCount); }
 
     HRESULT STDMETHODCALLTYPE Next(ULONG celt, IExplorerCommand** pUICommand,
                                    ULONG* pceltFetched) override
@@ -97,6 +81,8 @@ public:
     }
 
 private:
+    friend ULONG ::ReleaseObject<>(EnumExplorerCommand* object,
+                                   std::atomic<ULONG>& refCount) noexcept;
     ~EnumExplorerCommand()
     {
         for (ComPtr<IExplorerCommand>& command : commands) {

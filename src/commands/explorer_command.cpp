@@ -22,26 +22,10 @@ public:
 
     HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** ppv) override
     {
-        if (ppv == nullptr) {
-            return E_POINTER;
-        }
-        *ppv = nullptr;
-        if (IsEqualIID(riid, IID_IUnknown) || IsEqualIID(riid, IID_IExplorerCommand)) {
-            *ppv = static_cast<IExplorerCommand*>(this);
-            AddRef();
-            return S_OK;
-        }
-        return E_NOINTERFACE;
+        return QueryOwnInterface<IExplorerCommand>(this, IID_IExplorerCommand, riid, ppv);
     }
     ULONG STDMETHODCALLTYPE AddRef() override { return AddReference(refCount); }
-    ULONG STDMETHODCALLTYPE Release() override
-    {
-        const ULONG count = ReleaseReference(refCount);
-        if (count == 0) {
-            delete this;
-        }
-        return count;
-    }
+    ULONG STDMETHODCALLTYPE Release() override { return ReleaseObject(this, refCount); }
 
     HRESULT STDMETHODCALLTYPE GetTitle(IShellItemArray*, LPWSTR* ppszName) override
     {
@@ -160,6 +144,7 @@ public:
     }
 
 private:
+    friend ULONG ::ReleaseObject<>(ExplorerCommand* object, std::atomic<ULONG>& refCount) noexcept;
     ~ExplorerCommand() { ObjectDestroyed(); }
 
     EXPCMDSTATE StateFor(IShellItemArray* items) const

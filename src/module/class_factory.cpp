@@ -16,26 +16,10 @@ public:
 
     HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** ppv) override
     {
-        if (ppv == nullptr) {
-            return E_POINTER;
-        }
-        *ppv = nullptr;
-        if (IsEqualIID(riid, IID_IUnknown) || IsEqualIID(riid, IID_IClassFactory)) {
-            *ppv = static_cast<IClassFactory*>(this);
-            AddRef();
-            return S_OK;
-        }
-        return E_NOINTERFACE;
+        return QueryOwnInterface<IClassFactory>(this, IID_IClassFactory, riid, ppv);
     }
     ULONG STDMETHODCALLTYPE AddRef() override { return AddReference(refCount); }
-    ULONG STDMETHODCALLTYPE Release() override
-    {
-        const ULONG count = ReleaseReference(refCount);
-        if (count == 0) {
-            delete this;
-        }
-        return count;
-    }
+    ULONG STDMETHODCALLTYPE Release() override { return ReleaseObject(this, refCount); }
 
     HRESULT STDMETHODCALLTYPE CreateInstance(IUnknown* pUnkOuter, REFIID riid,
                                              void** ppvObject) override
@@ -65,6 +49,7 @@ public:
     }
 
 private:
+    friend ULONG ::ReleaseObject<>(ClassFactory* object, std::atomic<ULONG>& refCount) noexcept;
     ~ClassFactory() { ObjectDestroyed(); }
 
     std::atomic<ULONG> refCount{1};

@@ -30,6 +30,32 @@ inline ULONG ReleaseReference(std::atomic<ULONG>& refCount) noexcept
     return --refCount;
 }
 
+// QueryInterface of a module class that answers for IUnknown and its one interface `own`.
+template <class Interface>
+HRESULT QueryOwnInterface(Interface* object, REFIID own, REFIID riid, void** ppv) noexcept
+{
+    if (ppv == nullptr) {
+        return E_POINTER;
+    }
+    *ppv = nullptr;
+    if (!IsEqualIID(riid, IID_IUnknown) && !IsEqualIID(riid, own)) {
+        return E_NOINTERFACE;
+    }
+    *ppv = object;
+    object->AddRef();
+    return S_OK;
+}
+
+// Release of a module class: the last reference destroys the object.
+template <class Object> ULONG ReleaseObject(Object* object, std::atomic<ULONG>& refCount) noexcept
+{
+    const ULONG count = ReleaseReference(refCount);
+    if (count == 0) {
+        delete object;
+    }
+    return count;
+}
+
 extern "C" BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID reserved);
 #ifndef _WIN32
 // The Windows SDK declares these; the host build has no SDK.

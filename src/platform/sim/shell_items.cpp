@@ -6,7 +6,7 @@ namespace {
 class SimShellItem final : public SimComObject<IShellItem>
 {
 public:
-    explicit SimShellItem(ShellItemSpec spec) : m_spec(std::move(spec)) {}
+    explicit SimShellItem(ShellItemTraits traits) : m_traits(std::move(traits)) {}
 
     HRESULT STDMETHODCALLTYPE BindToHandler(IBindCtx*, REFGUID, REFIID, void** ppv) override
     {
@@ -29,15 +29,15 @@ public:
         }
         *ppszName = nullptr;
         if (const auto failure = EnterCall("IShellItem::GetDisplayName")) {
-            if (m_spec.nameOnFailure) {
-                *ppszName = DuplicateTrackedString(*m_spec.nameOnFailure);
+            if (m_traits.nameOnFailure) {
+                *ppszName = DuplicateTrackedString(*m_traits.nameOnFailure);
             }
             return failure->result;
         }
-        if (sigdnName != SIGDN_FILESYSPATH || !m_spec.fileSystemPath) {
+        if (sigdnName != SIGDN_FILESYSPATH || !m_traits.fileSystemPath) {
             return E_INVALIDARG;
         }
-        *ppszName = DuplicateTrackedString(*m_spec.fileSystemPath);
+        *ppszName = DuplicateTrackedString(*m_traits.fileSystemPath);
         return *ppszName != nullptr ? S_OK : E_OUTOFMEMORY;
     }
     HRESULT STDMETHODCALLTYPE GetAttributes(SFGAOF sfgaoMask, SFGAOF* psfgaoAttribs) override
@@ -49,7 +49,7 @@ public:
             *psfgaoAttribs = 0;
             return failure->result;
         }
-        *psfgaoAttribs = m_spec.attributes & sfgaoMask;
+        *psfgaoAttribs = m_traits.attributes & sfgaoMask;
         return *psfgaoAttribs == sfgaoMask ? S_OK : S_FALSE;
     }
     HRESULT STDMETHODCALLTYPE Compare(IShellItem*, SICHINTF, int* piOrder) override
@@ -64,7 +64,7 @@ protected:
     const IID& InterfaceId() const override { return IID_IShellItem; }
 
 private:
-    ShellItemSpec m_spec;
+    ShellItemTraits m_traits;
 };
 
 class SimShellItemArray final : public SimComObject<IShellItemArray>
@@ -159,9 +159,9 @@ private:
 
 } // namespace
 
-IShellItem* MakeItem(ShellItemSpec spec)
+IShellItem* MakeItem(ShellItemTraits traits)
 {
-    return new SimShellItem(std::move(spec));
+    return new SimShellItem(std::move(traits));
 }
 
 IShellItem* MakeFileSystemItem(const std::wstring& path)

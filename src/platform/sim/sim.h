@@ -56,7 +56,7 @@ int LiveComObjects();
 unsigned OverReleases();
 
 // ---- Shell items ------------------------------------------------------------------------------
-struct ShellItemSpec
+struct ShellItemTraits
 {
     // What GetAttributes reports among the requested bits.
     SFGAOF attributes = 0;
@@ -71,7 +71,7 @@ struct ShellItemSpec
 IShellItem* MakeFileSystemItem(const std::wstring& path);
 // An item outside the file system, such as the Control Panel.
 IShellItem* MakeVirtualItem();
-IShellItem* MakeItem(ShellItemSpec spec);
+IShellItem* MakeItem(ShellItemTraits traits);
 // The current reference count of a simulated item.
 ULONG ItemReferences(IShellItem* item);
 
