@@ -325,4 +325,20 @@ TEST(ShellExtensionDllFile, CarriesItsVersionResource)
     EXPECT_EQ(value(L"FileVersion"), L"1.0.3.0");
 }
 
+TEST(ShellExtensionDllFile, AsksToRunAsItsInvoker)
+{
+    const std::wstring path = ExecutableFolder() + L"\\" + kDllName;
+    const HMODULE module = LoadLibraryExW(path.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
+    ASSERT_NE(module, nullptr);
+    // A DLL's own manifest is resource 2 of type RT_MANIFEST.
+    const HRSRC resource = FindResourceW(module, MAKEINTRESOURCEW(2), MAKEINTRESOURCEW(24));
+    ASSERT_NE(resource, nullptr);
+    const HGLOBAL loaded = LoadResource(module, resource);
+    const auto* bytes = static_cast<const char*>(LockResource(loaded));
+    ASSERT_NE(bytes, nullptr);
+    const std::string manifest(bytes, SizeofResource(module, resource));
+    EXPECT_NE(manifest.find("requestedExecutionLevel level=\"asInvoker\""), std::string::npos);
+    FreeLibrary(module);
+}
+
 } // namespace
