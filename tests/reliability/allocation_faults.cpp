@@ -108,8 +108,7 @@ void* operator new(std::size_t size, std::align_val_t alignment, const std::noth
     return NextFails() ? nullptr : AllocateAligned(size, alignment);
 }
 
-void* operator new[](std::size_t size, std::align_val_t alignment,
-                     const std::nothrow_t&) noexcept
+void* operator new[](std::size_t size, std::align_val_t alignment, const std::nothrow_t&) noexcept
 {
     return NextFails() ? nullptr : AllocateAligned(size, alignment);
 }

@@ -154,8 +154,8 @@ void CheckFallbackStart(const Fixture& fixture, HRESULT hr, const InjectedFault*
             const std::wstring& line = *starts[0].commandLine;
             const std::wstring& arguments = activations[0].arguments;
             EXPECT_TRUE(line.size() > arguments.size() &&
-                        line.compare(line.size() - arguments.size(), arguments.size(),
-                                     arguments) == 0)
+                        line.compare(line.size() - arguments.size(), arguments.size(), arguments) ==
+                            0)
                 << "the direct start got other arguments than the activation";
         }
     }
@@ -178,8 +178,7 @@ template <class T> T* Sentinel()
 // Runs a getter that hands out a Shell string; only the call itself, since a test that makes
 // allocations fail must not fail its own.
 HRESULT ReadString(Fixture& f,
-                   HRESULT (STDMETHODCALLTYPE IExplorerCommand::*getter)(IShellItemArray*,
-                                                                         LPWSTR*))
+                   HRESULT (STDMETHODCALLTYPE IExplorerCommand::*getter)(IShellItemArray*, LPWSTR*))
 {
     LPWSTR raw = Sentinel<wchar_t>();
     const HRESULT hr = (f.command.Get()->*getter)(nullptr, &raw);
@@ -302,15 +301,25 @@ void AddHandOffScenarios(std::vector<Scenario>& scenarios)
         ShellSelection selection;
     };
     const HandOff handOffs[] = {
-        {"LaunchTool of one PDF file, activated", {true, true}, L"split",
+        {"LaunchTool of one PDF file, activated",
+         {true, true},
+         L"split",
          {SelectionKind::SingleFile, {kPdfB}}},
-        {"LaunchTool of one PDF file, started directly", {true, false}, L"ocr",
+        {"LaunchTool of one PDF file, started directly",
+         {true, false},
+         L"ocr",
          {SelectionKind::SingleFile, {kPdfA}}},
-        {"LaunchTool of one PDF file, no package", {false, false}, L"protect-clean",
+        {"LaunchTool of one PDF file, no package",
+         {false, false},
+         L"protect-clean",
          {SelectionKind::SingleFile, {kPdfA}}},
-        {"LaunchTool of three PDF files, activated", {true, true}, L"merge",
+        {"LaunchTool of three PDF files, activated",
+         {true, true},
+         L"merge",
          {SelectionKind::MultipleFiles, {kPdfA, kPdfB, kPdfC}}},
-        {"LaunchTool of a folder, started directly", {true, false}, L"compress",
+        {"LaunchTool of a folder, started directly",
+         {true, false},
+         L"compress",
          {SelectionKind::Folder, {kFolder}}},
     };
     for (const HandOff& handOff : handOffs) {
@@ -347,8 +356,11 @@ void AddCommandScenarios(std::vector<Scenario>& scenarios)
         unsigned probesBeforeLocator;
     };
     const Invocation invocations[] = {
-        {"Invoke of Merge on three PDF files, started directly", {true, false}, L"merge",
-         {kPdfA, kPdfB, kPdfC}, 4},
+        {"Invoke of Merge on three PDF files, started directly",
+         {true, false},
+         L"merge",
+         {kPdfA, kPdfB, kPdfC},
+         4},
         {"Invoke of Organize on one PDF file, activated", {true, true}, L"organize", {kPdfC}, 1},
         {"Invoke of OCR on a folder, activated", {true, true}, L"ocr", {kFolder}, 2},
     };
@@ -364,8 +376,7 @@ void AddCommandScenarios(std::vector<Scenario>& scenarios)
             [machine, paths, key](Fixture& f) {
                 Arrange(f, machine);
                 f.items = Items(paths);
-                f.command =
-                    ComPtr<IExplorerCommand>::Adopt(NewExplorerCommand(&ToolByKey(key)));
+                f.command = ComPtr<IExplorerCommand>::Adopt(NewExplorerCommand(&ToolByKey(key)));
             },
             [](Fixture& f) { return f.command->Invoke(f.items.Get(), nullptr); },
             HandOffRule(invocation.probesBeforeLocator),
