@@ -293,6 +293,33 @@ void AddHandOffScenarios(std::vector<Scenario>& scenarios)
         },
     });
 
+    // A temporary directory longer than the first buffer takes a second GetTempPathW call;
+    // writes that each take only part of the bytes take several WriteFile calls.
+    const std::wstring longTemp = L"C:\\" + std::wstring(300, L't') + L"\\";
+    scenarios.push_back({
+        "WriteShellRequest under a long temporary directory, in short writes",
+        false,
+        true,
+        false,
+        [longTemp](Fixture& f) {
+            Arrange(f, {});
+            sim::SetTempPath(longTemp);
+            sim::LimitWrites({16, 16});
+            f.selection = {SelectionKind::Folder, {kFolder}};
+        },
+        [](Fixture& f) { return WriteShellRequest(ToolByKey(L"ocr"), f.selection, &f.text); },
+        AlwaysPropagates,
+        [longTemp](const Fixture& f, HRESULT hr, const InjectedFault*, bool) {
+            if (SUCCEEDED(hr)) {
+                EXPECT_EQ(f.text.rfind(ShellLaunchFolder(longTemp), 0), 0u) << "not in the folder";
+                EXPECT_EQ(sim::WriteRequests().size(), 3u) << "the writes were not split";
+            } else {
+                EXPECT_TRUE(f.text.empty()) << "a failed write gave out a path";
+            }
+        },
+        ShellLaunchFolder(longTemp),
+    });
+
     struct HandOff
     {
         const char* name;
@@ -636,9 +663,9 @@ std::vector<Scenario> AllScenarios()
     return scenarios;
 }
 
-std::wstring ShellLaunchFolder()
+std::wstring ShellLaunchFolder(const std::wstring& tempPath)
 {
-    return std::wstring(sim::kDefaultTempPath) + L"ZanforPdfTools\\shell-launch";
+    return tempPath + L"ZanforPdfTools\\shell-launch";
 }
 
 bool ApplicationStarted(const Fixture& fixture, const InjectedFault* fault)
@@ -665,7 +692,9 @@ void ExpectNothingLeft(const Scenario& scenario, HRESULT hr, long objectCountBef
     EXPECT_EQ(g_objectCount.load(), objectCountBefore) << "module objects leaked";
 
     std::size_t requests = 0;
-    for (const std::wstring& name : sim::ListFiles(ShellLaunchFolder())) {
+    const std::wstring folder =
+        scenario.requestFolder.empty() ? ShellLaunchFolder() : scenario.requestFolder;
+    for (const std::wstring& name : sim::ListFiles(folder)) {
         const bool temporary = name.size() >= 4 && name.compare(name.size() - 4, 4, L".tmp") == 0;
         EXPECT_FALSE(temporary) << "a temporary file remains";
         requests += temporary ? 0 : 1;

@@ -9,6 +9,7 @@
 
 #include <functional>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -68,12 +69,20 @@ struct Scenario
     // that a heap allocation failed during the run.
     std::function<void(const Fixture&, HRESULT, const InjectedFault* fault, bool outOfMemory)>
         check;
+    // Where its requests go; empty for the default temporary directory.
+    std::wstring requestFolder = {};
 };
 
 std::vector<Scenario> AllScenarios();
 
-// The folder where requests go on the default simulated machine.
-std::wstring ShellLaunchFolder();
+// How GoogleTest names a scenario in its messages.
+inline void PrintTo(const Scenario& scenario, std::ostream* out)
+{
+    *out << scenario.name;
+}
+
+// The folder where requests go under a temporary directory, by default the simulated one.
+std::wstring ShellLaunchFolder(const std::wstring& tempPath = sim::kDefaultTempPath);
 
 // Checks what every run must leave: no reference, string, handle or local block held, no
 // module object alive beyond `objectCountBefore`, no temporary file, and a request file only
