@@ -126,16 +126,23 @@ std::function<Expect(const std::string&, unsigned)> HandOffRule(unsigned storePr
     };
 }
 
-void CheckClassified(const Fixture& fixture, HRESULT hr, const std::vector<std::wstring>& paths,
-                     SelectionKind kind)
+// After a failure at the item with index i the paths are those of items 0 to i - 1; every call
+// but GetCount belongs to one item, the occurrence-th.
+void CheckClassified(const Fixture& fixture, HRESULT hr, const InjectedFault* fault,
+                     const std::vector<std::wstring>& paths, SelectionKind kind)
 {
     if (SUCCEEDED(hr)) {
         EXPECT_EQ(fixture.classified.kind, kind);
         EXPECT_EQ(fixture.classified.paths, paths);
-    } else {
-        EXPECT_EQ(fixture.classified.kind, SelectionKind::None);
-        EXPECT_TRUE(IsPrefix(fixture.classified.paths, paths))
-            << "paths after a failure must be those of the items before it";
+        return;
+    }
+    EXPECT_EQ(fixture.classified.kind, SelectionKind::None);
+    EXPECT_TRUE(IsPrefix(fixture.classified.paths, paths))
+        << "paths after a failure must be those of the items before it";
+    if (fault != nullptr) {
+        const std::size_t before =
+            fault->call == "IShellItemArray::GetCount" ? 0 : fault->occurrence - 1;
+        EXPECT_EQ(fixture.classified.paths.size(), before);
     }
 }
 
@@ -250,8 +257,8 @@ void AddSelectionScenarios(std::vector<Scenario>& scenarios)
         },
         [](Fixture& f) { return ClassifySelection(f.items.Get(), &f.classified); },
         AlwaysPropagates,
-        [files](const Fixture& f, HRESULT hr, const InjectedFault*, bool) {
-            CheckClassified(f, hr, files, SelectionKind::MultipleFiles);
+        [files](const Fixture& f, HRESULT hr, const InjectedFault* fault, bool) {
+            CheckClassified(f, hr, fault, files, SelectionKind::MultipleFiles);
         },
     });
     scenarios.push_back({
@@ -265,8 +272,8 @@ void AddSelectionScenarios(std::vector<Scenario>& scenarios)
         },
         [](Fixture& f) { return ClassifySelection(f.items.Get(), &f.classified); },
         AlwaysPropagates,
-        [](const Fixture& f, HRESULT hr, const InjectedFault*, bool) {
-            CheckClassified(f, hr, {kFolder}, SelectionKind::Folder);
+        [](const Fixture& f, HRESULT hr, const InjectedFault* fault, bool) {
+            CheckClassified(f, hr, fault, {kFolder}, SelectionKind::Folder);
         },
     });
 }
