@@ -101,6 +101,15 @@ void CommandRound(IExplorerCommand* sharedRoot, IEnumExplorerCommand* sharedEnum
     ComPtr<IEnumExplorerCommand> sharedClone;
     tally.Expect(sharedEnumerator->Clone(sharedClone.Put()) == S_OK);
     tally.Expect(sharedClone && CountEntries(sharedClone.Get(), tally) == kTools.size());
+    // References taken and given back as fast as possible, so that any lost update shows.
+    for (int i = 0; i < 200; ++i) {
+        sharedRoot->AddRef();
+        sharedEnumerator->AddRef();
+        factory->LockServer(TRUE);
+        sharedRoot->Release();
+        sharedEnumerator->Release();
+        factory->LockServer(FALSE);
+    }
     tally.Expect(factory->LockServer(FALSE) == S_OK);
 }
 
@@ -181,6 +190,11 @@ TEST_F(ConcurrencyTest, ManyThreadsAtOnceLeaveTheModuleUnloadableAndEveryRequest
     EXPECT_EQ(tally.errors.load(), 0);
 
     EXPECT_HR(S_FALSE, DllCanUnloadNow()) << "the shared objects are still alive";
+    // Each shared object holds exactly the one reference it started with.
+    EXPECT_EQ(sharedRoot->AddRef(), 2u);
+    EXPECT_EQ(sharedRoot->Release(), 1u);
+    EXPECT_EQ(sharedEnumerator->AddRef(), 2u);
+    EXPECT_EQ(sharedEnumerator->Release(), 1u);
     sharedEnumerator.Reset();
     sharedRoot.Reset();
     EXPECT_EQ(g_objectCount.load(), 0);
