@@ -147,6 +147,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
     }
 
+    // Two bytes 0xFF: an array that reports more items than a selection may hold.
+    if (size == 2 && data[0] == 0xFF && data[1] == 0xFF) {
+        auto oversized = ComPtr<IShellItemArray>::Adopt(sim::MakeItemArrayOfCount(10001));
+        ShellSelection selection{SelectionKind::Folder, {L"stale"}};
+        if (ClassifySelection(oversized.Get(), &selection) != static_cast<HRESULT>(0x8007006Fu) ||
+            selection.kind != SelectionKind::None || !selection.paths.empty()) {
+            Fail("an oversized selection was not refused before any item");
+        }
+        return 0;
+    }
+
     // Each byte one item: the low four bits pick the path, the next two the kind of item, and
     // the top bits what else the Shell says (SFGAO_FOLDER, which is never tested, and a string
     // handed out along with a failure).
