@@ -26,6 +26,7 @@ public:
                                                   ACTIVATEOPTIONS options,
                                                   DWORD* processId) override
     {
+        const sim::SimulatedCallScope simulatedCall;
         const auto failure = EnterCall("IApplicationActivationManager::ActivateApplication");
         std::lock_guard lock(StateMutex());
         g_activations.push_back({appUserModelId != nullptr ? appUserModelId : L"",

@@ -100,6 +100,7 @@ wchar_t* DuplicateTrackedString(const std::wstring& text)
 
 extern "C" void* CoTaskMemAlloc(SIZE_T cb)
 {
+    const sim::SimulatedCallScope simulatedCall;
     if (sim::EnterCall("CoTaskMemAlloc")) {
         return nullptr;
     }
@@ -126,6 +127,7 @@ extern "C" HRESULT SHStrDupW(LPCWSTR psz, LPWSTR* ppwsz)
         return E_INVALIDARG;
     }
     *ppwsz = nullptr;
+    const sim::SimulatedCallScope simulatedCall;
     if (const auto failure = sim::EnterCall("SHStrDupW")) {
         return failure->result;
     }
@@ -142,6 +144,7 @@ extern "C" HRESULT CoCreateInstance(REFCLSID rclsid, IUnknown* pUnkOuter, DWORD 
     if (ppv != nullptr) {
         *ppv = nullptr;
     }
+    const sim::SimulatedCallScope simulatedCall;
     if (const auto failure = sim::EnterCall("CoCreateInstance")) {
         return failure->result;
     }

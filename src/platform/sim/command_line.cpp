@@ -113,6 +113,7 @@ std::size_t LiveLocalBlocks()
 // One block, as Windows allocates it: the pointer array, then the strings it points to.
 extern "C" LPWSTR* CommandLineToArgvW(LPCWSTR lpCmdLine, int* pNumArgs)
 {
+    const sim::SimulatedCallScope simulatedCall;
     if (const auto failure = sim::EnterCall("CommandLineToArgvW")) {
         sim::SetFailureLastError(*failure);
         return nullptr;
@@ -153,6 +154,7 @@ extern "C" HLOCAL LocalFree(HLOCAL hMem)
     if (hMem == nullptr) {
         return nullptr;
     }
+    const sim::SimulatedCallScope simulatedCall;
     if (const auto failure = sim::EnterCall("LocalFree")) {
         sim::SetFailureLastError(*failure);
         return hMem;

@@ -18,6 +18,7 @@ std::map<std::string, unsigned, std::less<>> g_callsByName;
 std::vector<PlannedFault> g_faults;
 
 thread_local DWORD t_lastError = 0;
+thread_local unsigned t_simulatedCallDepth = 0;
 
 } // namespace
 
@@ -59,6 +60,21 @@ std::optional<Failure> EnterCall(const char* name)
         }
     }
     return std::nullopt;
+}
+
+SimulatedCallScope::SimulatedCallScope() noexcept
+{
+    ++t_simulatedCallDepth;
+}
+
+SimulatedCallScope::~SimulatedCallScope()
+{
+    --t_simulatedCallDepth;
+}
+
+bool InsideSimulatedCall() noexcept
+{
+    return t_simulatedCallDepth != 0;
 }
 
 void ResetFaults()

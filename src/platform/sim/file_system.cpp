@@ -296,6 +296,7 @@ DWORD MissingPathError(const std::wstring& key)
 
 extern "C" DWORD GetFileAttributesW(LPCWSTR lpFileName)
 {
+    const sim::SimulatedCallScope simulatedCall;
     if (const auto failure = sim::EnterCall("GetFileAttributesW")) {
         sim::SetFailureLastError(*failure);
         return INVALID_FILE_ATTRIBUTES;
@@ -316,6 +317,7 @@ extern "C" DWORD GetFileAttributesW(LPCWSTR lpFileName)
 
 extern "C" DWORD GetTempPathW(DWORD nBufferLength, LPWSTR lpBuffer)
 {
+    const sim::SimulatedCallScope simulatedCall;
     if (const auto failure = sim::EnterCall("GetTempPathW")) {
         sim::SetFailureLastError(*failure);
         return 0;
@@ -338,6 +340,7 @@ extern "C" DWORD GetTempPathW(DWORD nBufferLength, LPWSTR lpBuffer)
 
 extern "C" int SHCreateDirectoryExW(HWND, LPCWSTR pszPath, const SECURITY_ATTRIBUTES*)
 {
+    const sim::SimulatedCallScope simulatedCall;
     if (const auto failure = sim::EnterCall("SHCreateDirectoryExW")) {
         sim::SetFailureLastError(*failure);
         return static_cast<int>(failure->lastError);
@@ -383,6 +386,7 @@ extern "C" HANDLE CreateFileW(LPCWSTR lpFileName, DWORD dwDesiredAccess, DWORD d
                               LPSECURITY_ATTRIBUTES, DWORD dwCreationDisposition,
                               DWORD dwFlagsAndAttributes, HANDLE)
 {
+    const sim::SimulatedCallScope simulatedCall;
     if (const auto failure = sim::EnterCall("CreateFileW")) {
         sim::SetFailureLastError(*failure);
         return INVALID_HANDLE_VALUE;
@@ -447,6 +451,7 @@ extern "C" BOOL WriteFile(HANDLE hFile, LPCVOID lpBuffer, DWORD nNumberOfBytesTo
     if (lpNumberOfBytesWritten != nullptr) {
         *lpNumberOfBytesWritten = 0;
     }
+    const sim::SimulatedCallScope simulatedCall;
     if (const auto failure = sim::EnterCall("WriteFile")) {
         sim::SetFailureLastError(*failure);
         return FALSE;
@@ -490,6 +495,7 @@ extern "C" BOOL WriteFile(HANDLE hFile, LPCVOID lpBuffer, DWORD nNumberOfBytesTo
 
 extern "C" BOOL FlushFileBuffers(HANDLE hFile)
 {
+    const sim::SimulatedCallScope simulatedCall;
     if (const auto failure = sim::EnterCall("FlushFileBuffers")) {
         sim::SetFailureLastError(*failure);
         return FALSE;
@@ -509,6 +515,7 @@ extern "C" BOOL FlushFileBuffers(HANDLE hFile)
 
 extern "C" BOOL MoveFileExW(LPCWSTR lpExistingFileName, LPCWSTR lpNewFileName, DWORD dwFlags)
 {
+    const sim::SimulatedCallScope simulatedCall;
     if (const auto failure = sim::EnterCall("MoveFileExW")) {
         sim::SetFailureLastError(*failure);
         return FALSE;
@@ -571,6 +578,7 @@ extern "C" BOOL MoveFileExW(LPCWSTR lpExistingFileName, LPCWSTR lpNewFileName, D
 
 extern "C" BOOL DeleteFileW(LPCWSTR lpFileName)
 {
+    const sim::SimulatedCallScope simulatedCall;
     if (const auto failure = sim::EnterCall("DeleteFileW")) {
         sim::SetFailureLastError(*failure);
         return FALSE;

@@ -32,6 +32,7 @@ void QueueGuids(std::vector<GUID> guids)
 
 extern "C" HRESULT CoCreateGuid(GUID* pguid)
 {
+    const sim::SimulatedCallScope simulatedCall;
     if (const auto failure = sim::EnterCall("CoCreateGuid")) {
         return failure->result;
     }

@@ -72,6 +72,7 @@ void SetCloseHandler(HandleKind kind, void (*handler)(HANDLE))
 // A failure chosen by a test leaves the handle open, as a close that did not happen.
 extern "C" BOOL CloseHandle(HANDLE hObject)
 {
+    const sim::SimulatedCallScope simulatedCall;
     if (const auto failure = sim::EnterCall("CloseHandle")) {
         sim::SetFailureLastError(*failure);
         return FALSE;

@@ -3,6 +3,7 @@
 
 extern "C" BOOL DisableThreadLibraryCalls(HMODULE)
 {
+    const sim::SimulatedCallScope simulatedCall;
     if (const auto failure = sim::EnterCall("DisableThreadLibraryCalls")) {
         sim::SetFailureLastError(*failure);
         return FALSE;

@@ -71,6 +71,7 @@ void SetPackageIdentity(std::optional<PackageIdentity> identity)
 // As since Windows Vista: a path cut short is still terminated, and the answer is then nSize.
 extern "C" DWORD GetModuleFileNameW(HMODULE hModule, LPWSTR lpFilename, DWORD nSize)
 {
+    const sim::SimulatedCallScope simulatedCall;
     if (const auto failure = sim::EnterCall("GetModuleFileNameW")) {
         sim::SetFailureLastError(*failure);
         return 0;
@@ -101,6 +102,7 @@ extern "C" DWORD GetModuleFileNameW(HMODULE hModule, LPWSTR lpFilename, DWORD nS
 extern "C" LONG GetCurrentPackageFamilyName(UINT32* packageFamilyNameLength,
                                             PWSTR packageFamilyName)
 {
+    const sim::SimulatedCallScope simulatedCall;
     if (const auto failure = sim::EnterCall("GetCurrentPackageFamilyName")) {
         return static_cast<LONG>(failure->lastError);
     }
@@ -114,6 +116,7 @@ extern "C" LONG GetCurrentPackageFamilyName(UINT32* packageFamilyNameLength,
 
 extern "C" LONG GetCurrentPackagePath(UINT32* pathLength, PWSTR path)
 {
+    const sim::SimulatedCallScope simulatedCall;
     if (const auto failure = sim::EnterCall("GetCurrentPackagePath")) {
         return static_cast<LONG>(failure->lastError);
     }

@@ -61,6 +61,7 @@ extern "C" BOOL CreateProcessW(LPCWSTR lpApplicationName, LPWSTR lpCommandLine,
                                LPCWSTR lpCurrentDirectory, LPSTARTUPINFOW lpStartupInfo,
                                LPPROCESS_INFORMATION lpProcessInformation)
 {
+    const sim::SimulatedCallScope simulatedCall;
     const auto failure = sim::EnterCall("CreateProcessW");
     std::lock_guard lock(sim::StateMutex());
     sim::ProcessStart start;

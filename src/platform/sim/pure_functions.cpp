@@ -142,6 +142,7 @@ extern "C" int WideCharToMultiByte(UINT CodePage, DWORD dwFlags, LPCWCH lpWideCh
                                    int cchWideChar, LPSTR lpMultiByteStr, int cbMultiByte,
                                    LPCCH lpDefaultChar, LPBOOL lpUsedDefaultChar)
 {
+    const sim::SimulatedCallScope simulatedCall;
     if (const auto failure = sim::EnterCall("WideCharToMultiByte")) {
         sim::SetFailureLastError(*failure);
         return 0;
@@ -177,6 +178,7 @@ extern "C" int WideCharToMultiByte(UINT CodePage, DWORD dwFlags, LPCWCH lpWideCh
 
 extern "C" int StringFromGUID2(REFGUID rguid, LPOLESTR lpsz, int cchMax)
 {
+    const sim::SimulatedCallScope simulatedCall;
     if (sim::EnterCall("StringFromGUID2")) {
         return 0;
     }

@@ -28,6 +28,7 @@ public:
             return E_POINTER;
         }
         *ppszName = nullptr;
+        const sim::SimulatedCallScope simulatedCall;
         if (const auto failure = EnterCall("IShellItem::GetDisplayName")) {
             if (m_traits.nameOnFailure) {
                 *ppszName = DuplicateTrackedString(*m_traits.nameOnFailure);
@@ -45,6 +46,7 @@ public:
         if (psfgaoAttribs == nullptr) {
             return E_POINTER;
         }
+        const sim::SimulatedCallScope simulatedCall;
         if (const auto failure = EnterCall("IShellItem::GetAttributes")) {
             *psfgaoAttribs = 0;
             return failure->result;
@@ -112,6 +114,7 @@ public:
         if (pdwNumItems == nullptr) {
             return E_POINTER;
         }
+        const sim::SimulatedCallScope simulatedCall;
         if (const auto failure = EnterCall("IShellItemArray::GetCount")) {
             *pdwNumItems = 0;
             return failure->result;
@@ -125,6 +128,7 @@ public:
             return E_POINTER;
         }
         *ppsi = nullptr;
+        const sim::SimulatedCallScope simulatedCall;
         if (const auto failure = EnterCall("IShellItemArray::GetItemAt")) {
             return failure->result;
         }

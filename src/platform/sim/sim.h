@@ -232,4 +232,9 @@ std::vector<FileMove> FileMoves();
 GUID SequenceGuid(unsigned n);
 void QueueGuids(std::vector<GUID> guids);
 
+// ---- Allocation faults ------------------------------------------------------------------------
+// Whether the calling thread is inside a simulated platform function now. The real platform
+// never throws, so a test that makes heap allocations fail lets these allocations through.
+bool InsideSimulatedCall() noexcept;
+
 } // namespace sim

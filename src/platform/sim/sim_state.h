@@ -115,3 +115,18 @@ HRESULT CreateRegisteredInstance(REFCLSID clsid, IUnknown* outer, DWORD context,
                                  void** object);
 
 } // namespace sim
+
+namespace sim {
+
+// Marks the calling thread as inside a simulated platform function for the scope's lifetime.
+// Each simulated function that can fail opens one before it enters its call.
+class SimulatedCallScope
+{
+public:
+    SimulatedCallScope() noexcept;
+    ~SimulatedCallScope();
+    SimulatedCallScope(const SimulatedCallScope&) = delete;
+    SimulatedCallScope& operator=(const SimulatedCallScope&) = delete;
+};
+
+} // namespace sim
