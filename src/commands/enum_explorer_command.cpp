@@ -14,6 +14,14 @@ public:
     {
         ObjectCreated();
     }
+    // Only ReleaseObject destroys it; nothing outside this file can name the class.
+    ~EnumExplorerCommand()
+    {
+        for (ComPtr<IExplorerCommand>& command : commands) {
+            command.Reset();
+        }
+        ObjectDestroyed();
+    }
     EnumExplorerCommand(const EnumExplorerCommand&) = delete;
     EnumExplorerCommand& operator=(const EnumExplorerCommand&) = delete;
 
@@ -81,16 +89,6 @@ public:
     }
 
 private:
-    friend ULONG ::ReleaseObject<>(EnumExplorerCommand* object,
-                                   std::atomic<ULONG>& refCount) noexcept;
-    ~EnumExplorerCommand()
-    {
-        for (ComPtr<IExplorerCommand>& command : commands) {
-            command.Reset();
-        }
-        ObjectDestroyed();
-    }
-
     ULONG Size() const { return static_cast<ULONG>(commands.size()); }
 
     std::atomic<ULONG> refCount{1};

@@ -17,6 +17,8 @@ public:
     {
         ObjectCreated();
     }
+    // Only ReleaseObject destroys it; nothing outside this file can name the class.
+    ~ExplorerCommand() { ObjectDestroyed(); }
     ExplorerCommand(const ExplorerCommand&) = delete;
     ExplorerCommand& operator=(const ExplorerCommand&) = delete;
 
@@ -144,9 +146,6 @@ public:
     }
 
 private:
-    friend ULONG ::ReleaseObject<>(ExplorerCommand* object, std::atomic<ULONG>& refCount) noexcept;
-    ~ExplorerCommand() { ObjectDestroyed(); }
-
     EXPCMDSTATE StateFor(IShellItemArray* items) const
     {
         ShellSelection selection;

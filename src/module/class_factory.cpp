@@ -11,6 +11,8 @@ class ClassFactory final : public IClassFactory
 {
 public:
     ClassFactory() noexcept { ObjectCreated(); }
+    // Only ReleaseObject destroys it; nothing outside this file can name the class.
+    ~ClassFactory() { ObjectDestroyed(); }
     ClassFactory(const ClassFactory&) = delete;
     ClassFactory& operator=(const ClassFactory&) = delete;
 
@@ -49,9 +51,6 @@ public:
     }
 
 private:
-    friend ULONG ::ReleaseObject<>(ClassFactory* object, std::atomic<ULONG>& refCount) noexcept;
-    ~ClassFactory() { ObjectDestroyed(); }
-
     std::atomic<ULONG> refCount{1};
 };
 
