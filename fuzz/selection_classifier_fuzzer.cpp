@@ -168,23 +168,23 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const std::uint8_t byte = data[i];
         const PoolPath& pool = kPool[byte & 0xF];
         const auto variant = static_cast<Variant>((byte >> 4) & 3);
-        sim::ShellItemSpec spec;
-        spec.attributes = variant == Variant::Virtual ? 0 : SFGAO_FILESYSTEM;
+        sim::ShellItemTraits traits;
+        traits.attributes = variant == Variant::Virtual ? 0 : SFGAO_FILESYSTEM;
         if ((byte & 0x40) != 0) {
-            spec.attributes |= SFGAO_FOLDER;
+            traits.attributes |= SFGAO_FOLDER;
         }
         if (variant == Variant::FileSystem) {
-            spec.fileSystemPath = pool.path;
+            traits.fileSystemPath = pool.path;
         } else if (variant == Variant::EmptyPath) {
-            spec.fileSystemPath = L"";
+            traits.fileSystemPath = L"";
         } else if (variant == Variant::Virtual) {
-            spec.fileSystemPath = pool.path; // never asked for
+            traits.fileSystemPath = pool.path; // never asked for
         }
         if ((byte & 0x80) != 0 && variant == Variant::NoPath) {
-            spec.nameOnFailure = pool.path;
+            traits.nameOnFailure = pool.path;
         }
         plan.push_back({&pool, variant});
-        items.push_back(sim::MakeItem(spec));
+        items.push_back(sim::MakeItem(traits));
     }
     auto array = ComPtr<IShellItemArray>::Adopt(sim::MakeItemArray(items));
     for (IShellItem* item : items) {
