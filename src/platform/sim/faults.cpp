@@ -61,6 +61,13 @@ std::optional<Failure> EnterCall(const char* name)
     return std::nullopt;
 }
 
+void ForgetCalls()
+{
+    std::lock_guard lock(StateMutex());
+    g_calls.clear();
+    g_callsByName.clear();
+}
+
 void ResetFaults()
 {
     g_calls.clear();
