@@ -6,7 +6,8 @@ packages="cmake ninja-build g++ util-linux
 googletest libgtest-dev libgmock-dev
 g++-mingw-w64-x86-64-posix mingw-w64-x86-64-dev binutils-mingw-w64-x86-64
 wine wine64
-nlohmann-json3-dev"
+nlohmann-json3-dev
+libbenchmark-dev rapidjson-dev"
 
 missing=""
 for package in $packages; do
