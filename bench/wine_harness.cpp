@@ -69,7 +69,10 @@ std::vector<double> MedianSeconds(const std::vector<TimedRun>& runs, int minRuns
         if (round >= minRuns && Now() - start >= minSeconds) {
             break;
         }
-        for (std::size_t i = 0; i < runs.size(); ++i) {
+        // Every other round runs them in the opposite order, so that neither gains from going
+        // first.
+        for (std::size_t k = 0; k < runs.size(); ++k) {
+            const std::size_t i = round % 2 == 0 ? k : runs.size() - 1 - k;
             times[i].push_back(runs[i]());
         }
     }
@@ -186,16 +189,21 @@ void DeleteMatching(const std::wstring& folder, const wchar_t* pattern)
 bool MenuQuery()
 {
     // Wine's Shell items look their folder up on every query, at a cost that grows with the
-    // folder's size; small folders keep the platform's cost per item the same for every
-    // selection size.
-    constexpr std::size_t kFilesPerFolder = 10;
+    // size of each folder on the path; a tree of folders of 100 keeps that cost low and the
+    // same for every selection size.
+    constexpr std::size_t kFilesPerFolder = 100;
     const std::wstring root = TempFolder();
     CreateDirectoryW(root.c_str(), nullptr);
     std::vector<std::wstring> folders;
     IdLists idLists;
     bool ok = true;
     for (std::size_t first = 0; ok && first < 10000; first += kFilesPerFolder) {
-        const std::wstring folder = root + L"\\" + std::to_wstring(first / kFilesPerFolder);
+        const std::size_t index = first / kFilesPerFolder;
+        const std::wstring group = root + L"\\g" + std::to_wstring(index / 10);
+        const std::wstring folder = group + L"\\f" + std::to_wstring(index % 10);
+        if (index % 10 == 0) {
+            CreateDirectoryW(group.c_str(), nullptr);
+        }
         CreateDirectoryW(folder.c_str(), nullptr);
         folders.push_back(folder);
         std::vector<std::wstring> names;
@@ -239,9 +247,12 @@ bool MenuQuery()
                          bench::FormatDuration(t[0]), bench::FormatDuration(t[1]), t[0] / t[1],
                          notes});
     }
-    for (const std::wstring& folder : folders) {
-        DeleteMatching(folder, L"*.pdf");
-        RemoveDirectoryW(folder.c_str());
+    for (std::size_t i = 0; i < folders.size(); ++i) {
+        DeleteMatching(folders[i], L"*.pdf");
+        RemoveDirectoryW(folders[i].c_str());
+        if (i % 10 == 9) {
+            RemoveDirectoryW(folders[i].substr(0, folders[i].find_last_of(L'\\')).c_str());
+        }
     }
     RemoveDirectoryW(root.c_str());
     return ok;
@@ -407,16 +418,29 @@ bool PeakHeap()
 
 } // namespace
 
-int main()
+// With arguments, only the named sections run: menu, request, handoff, heap.
+int main(int argc, char** argv)
 {
+    auto wanted = [argc, argv](const char* section) {
+        if (argc < 2) {
+            return true;
+        }
+        for (int i = 1; i < argc; ++i) {
+            if (std::string(argv[i]) == section) {
+                return true;
+            }
+        }
+        return false;
+    };
     // Explorer calls the extension on threads where COM is initialised.
     if (FAILED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED))) {
         return 1;
     }
-    bool ok = MenuQuery();
-    ok = RequestDocument() && ok;
-    ok = HandOff() && ok;
-    ok = PeakHeap() && ok;
+    bool ok = true;
+    ok = (!wanted("menu") || MenuQuery()) && ok;
+    ok = (!wanted("request") || RequestDocument()) && ok;
+    ok = (!wanted("handoff") || HandOff()) && ok;
+    ok = (!wanted("heap") || PeakHeap()) && ok;
     CoUninitialize();
     return ok ? 0 : 1;
 }
