@@ -100,7 +100,7 @@ ShellSelection MakeSelection(const wchar_t* pattern, std::size_t count, std::siz
     return selection;
 }
 
-// Appends the UTF-8 form of text that is known to be valid.
+// The UTF-8 form of text that is known to be valid, measured first and then converted.
 std::string ToUtf8(const std::wstring& text)
 {
     std::string bytes;
