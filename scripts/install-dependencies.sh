@@ -7,7 +7,8 @@ googletest libgtest-dev libgmock-dev
 g++-mingw-w64-x86-64-posix mingw-w64-x86-64-dev binutils-mingw-w64-x86-64
 wine wine64
 nlohmann-json3-dev libxml2-utils
-clang libclang-rt-14-dev gcovr"
+clang libclang-rt-14-dev gcovr
+libbenchmark-dev rapidjson-dev"
 
 missing=""
 for package in $packages; do

@@ -77,6 +77,13 @@ bool InsideSimulatedCall() noexcept
     return t_simulatedCallDepth != 0;
 }
 
+void ForgetCalls()
+{
+    std::lock_guard lock(StateMutex());
+    g_calls.clear();
+    g_callsByName.clear();
+}
+
 void ResetFaults()
 {
     g_calls.clear();

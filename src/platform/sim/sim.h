@@ -238,3 +238,12 @@ void QueueGuids(std::vector<GUID> guids);
 bool InsideSimulatedCall() noexcept;
 
 } // namespace sim
+
+namespace sim {
+
+// ---- Long runs --------------------------------------------------------------------------------
+// Forgets the recorded calls (Calls, CallCount) but keeps the machine and any planned faults, so
+// that a long-running loop does not grow the record without bound.
+void ForgetCalls();
+
+} // namespace sim
