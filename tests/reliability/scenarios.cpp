@@ -75,6 +75,15 @@ void Arrange(Fixture& fixture, Machine machine)
     fixture.activationRegistered = machine.activation;
 }
 
+// A plain machine and a new command: the root for a null tool.
+std::function<void(Fixture&)> ArrangeCommand(const ToolDescriptor* tool)
+{
+    return [tool](Fixture& f) {
+        Arrange(f, {});
+        f.command = ComPtr<IExplorerCommand>::Adopt(NewExplorerCommand(tool));
+    };
+}
+
 const ToolDescriptor& ToolByKey(const wchar_t* key)
 {
     for (const ToolDescriptor& tool : kTools) {
@@ -469,10 +478,7 @@ void AddCommandScenarios(std::vector<Scenario>& scenarios)
         true,
         false,
         false,
-        [](Fixture& f) {
-            Arrange(f, {});
-            f.command = ComPtr<IExplorerCommand>::Adopt(NewExplorerCommand(nullptr));
-        },
+        ArrangeCommand(nullptr),
         [](Fixture& f) { return ReadString(f, &IExplorerCommand::GetIcon); },
         [](const std::string& call, unsigned) {
             return call == "SHStrDupW" ? Expect::Propagates : Expect::Succeeds;
@@ -494,10 +500,7 @@ void AddCommandScenarios(std::vector<Scenario>& scenarios)
         true,
         false,
         false,
-        [](Fixture& f) {
-            Arrange(f, {});
-            f.command = ComPtr<IExplorerCommand>::Adopt(NewExplorerCommand(&kTools[6]));
-        },
+        ArrangeCommand(&kTools[6]),
         [](Fixture& f) { return ReadString(f, &IExplorerCommand::GetTitle); },
         AlwaysPropagates,
         [](const Fixture& f, HRESULT hr, const InjectedFault*, bool) {
@@ -513,10 +516,7 @@ void AddCommandScenarios(std::vector<Scenario>& scenarios)
         true,
         false,
         true,
-        [](Fixture& f) {
-            Arrange(f, {});
-            f.command = ComPtr<IExplorerCommand>::Adopt(NewExplorerCommand(nullptr));
-        },
+        ArrangeCommand(nullptr),
         [](Fixture& f) {
             IEnumExplorerCommand* raw = Sentinel<IEnumExplorerCommand>();
             const HRESULT hr = f.command->EnumSubCommands(&raw);
