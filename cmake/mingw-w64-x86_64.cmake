@@ -1,9 +1,20 @@
-# Cross-compiles the Windows build with Debian's mingw-w64 (POSIX threads variant).
+# Cross-compiles the Windows build with Debian's mingw-w64.
+#
+# Two variants of its runtime are used. The test programs and tools take the POSIX threads
+# variant, the only one whose C++ library in GCC 12 has std::thread and std::mutex (GoogleTest
+# needs both). The shipped DLL is built in a nested build with the win32 threads variant
+# (mingw-w64-x86_64-dll.cmake): the POSIX one installs a first-in-chain vectored exception
+# handler in every process that loads it and imports thread-control functions the DLL never uses.
+if(NOT DEFINED ZPT_MINGW_THREADS)
+    set(ZPT_MINGW_THREADS posix)
+    set(ZPT_DLL_TOOLCHAIN_FILE "${CMAKE_CURRENT_LIST_DIR}/mingw-w64-x86_64-dll.cmake")
+endif()
+
 set(CMAKE_SYSTEM_NAME Windows)
 set(CMAKE_SYSTEM_PROCESSOR x86_64)
 
-set(CMAKE_C_COMPILER x86_64-w64-mingw32-gcc-posix)
-set(CMAKE_CXX_COMPILER x86_64-w64-mingw32-g++-posix)
+set(CMAKE_C_COMPILER x86_64-w64-mingw32-gcc-${ZPT_MINGW_THREADS})
+set(CMAKE_CXX_COMPILER x86_64-w64-mingw32-g++-${ZPT_MINGW_THREADS})
 set(CMAKE_RC_COMPILER x86_64-w64-mingw32-windres)
 
 set(CMAKE_FIND_ROOT_PATH /usr/x86_64-w64-mingw32)

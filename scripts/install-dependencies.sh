@@ -4,7 +4,7 @@ set -eu
 
 packages="cmake ninja-build g++ util-linux
 googletest libgtest-dev libgmock-dev
-g++-mingw-w64-x86-64-posix mingw-w64-x86-64-dev binutils-mingw-w64-x86-64
+g++-mingw-w64-x86-64-posix g++-mingw-w64-x86-64-win32 mingw-w64-x86-64-dev binutils-mingw-w64-x86-64
 wine wine64
 nlohmann-json3-dev libxml2-utils
 clang libclang-rt-14-dev gcovr

@@ -1,6 +1,7 @@
 #!/bin/sh
 # Checks the built DLL file itself: it exports exactly the two COM entry points, by name, and
-# imports nothing but DLLs that ship with Windows.
+# imports nothing but DLLs that ship with Windows, and nothing with which a runtime would change
+# the process that loads it: no exception handler of its own, no thread.
 # Usage: check_binary.sh OBJDUMP DLL
 set -u
 objdump=$1
@@ -34,6 +35,27 @@ for name in $imports; do
     esac
 done
 [ -n "$imports" ] || { echo "FAIL: no import table found"; failed=1; }
+
+functions=$(printf '%s\n' "$headers" | awk '
+    /DLL Name:/ { table = 1; next }
+    table && /^[ \t]*[0-9a-f]+[ \t]+[0-9]+[ \t]+[A-Za-z_]/ { print $3 }')
+changes_process=0
+for name in AddVectoredExceptionHandler AddVectoredContinueHandler RtlAddVectoredExceptionHandler \
+    SetUnhandledExceptionFilter CreateThread _beginthreadex _beginthread SuspendThread \
+    SetThreadContext GetThreadContext; do
+    if printf '%s\n' "$functions" | grep -qx "$name"; then
+        echo "FAIL: imports $name, which changes the process or its threads"
+        changes_process=1
+    fi
+done
+if [ $changes_process = 1 ]; then
+    failed=1
+elif printf '%s\n' "$functions" | grep -qx CreateFileW; then
+    echo "ok: no exception handler or thread functions among $(printf '%s\n' "$functions" | wc -l) imports"
+else
+    echo "FAIL: the imported functions could not be read"
+    failed=1
+fi
 
 if printf '%s\n' "$headers" | grep -q "\.debug_"; then
     echo "FAIL: the DLL carries debug sections"
