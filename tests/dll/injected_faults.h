@@ -1,0 +1,68 @@
+// What the wrappers around the DLL's imports, and the test's own Shell items and activation
+// manager, share: the calls they saw, the one call or allocation they are to fail, and what the
+// DLL obtained through them and has not given back.
+#pragma once
+
+#include "platform/platform.h"
+
+#include <cstddef>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace injected {
+
+// How an armed call fails: functions that set the thread's last error set `lastError`, those
+// that return an error code return it, and those that return an HRESULT return `result`.
+struct Failure
+{
+    DWORD lastError = ERROR_WRITE_FAULT;
+    HRESULT result = static_cast<HRESULT>(0x8004D00Bu);
+};
+
+struct Call
+{
+    std::string name;
+    std::wstring argument; // the path, or the first string compared
+    std::wstring second;   // the second string compared
+};
+
+struct State
+{
+    bool recording = false;
+    std::vector<Call> calls;  // every wrapped call while recording
+    std::size_t failCall = 0; // 1-based among `calls`; 0 fails none
+    Failure failure;
+    std::size_t allocations = 0;    // malloc, calloc and realloc calls while recording
+    std::size_t failAllocation = 0; // 1-based; 0 fails none
+    bool failedAllocation = false;
+
+    // Package identity that the process is given; empty for none, as on a plain desktop.
+    std::wstring packageFamilyName;
+    std::wstring packagePath;
+
+    // What the DLL holds through the wrappers.
+    std::set<HANDLE> openHandles;
+    std::set<void*> shellStrings; // handed to the DLL, which must free them
+    long liveTestObjects = 0;     // Shell items, arrays and activation managers alive
+    // Starts that went through.
+    unsigned processesStarted = 0;
+    std::vector<DWORD> startedProcessIds;
+    unsigned activations = 0;
+    std::wstring activatedAppUserModelId;
+    std::wstring startArguments; // the command line or activation arguments of the last start
+};
+
+State& Current();
+
+// Starts recording a fresh run, which fails the call or allocation armed afterwards.
+void BeginRun();
+void EndRun();
+
+// Records a call; true when it is the one to fail.
+bool ShouldFail(const char* name, const wchar_t* argument = nullptr,
+                const wchar_t* second = nullptr);
+// Counts an allocation; true when it is the one to fail.
+bool ShouldFailAllocation();
+
+} // namespace injected
