@@ -10,6 +10,7 @@
 #include "dll/test_shell_objects.h"
 #include "handoff/application_locator.h"
 #include "support/hresult_format.h"
+#include "support/platform_call_failures.h"
 #include "support/windows_files.h"
 
 #include <gtest/gtest.h>
@@ -30,38 +31,6 @@ const wchar_t kFamilyName[] = L"ZanforPdfTools.Test_0123456789abc";
 const std::set<std::string> kUnfailableCalls{"CloseHandle", "DeleteFileW", "CoTaskMemFree",
                                              "PathFindExtensionW"};
 
-const std::set<std::string> kHResultCalls{
-    "IShellItemArray::GetCount",
-    "IShellItemArray::GetItemAt",
-    "IShellItem::GetAttributes",
-    "IShellItem::GetDisplayName",
-    "CoCreateGuid",
-    "CoCreateInstance",
-    "SHStrDupW",
-    "IApplicationActivationManager::ActivateApplication",
-};
-
-// Calls that return their error rather than setting the thread's last error, or that signal
-// failure by their value alone.
-const std::set<std::string> kNoLastErrorCalls{"SHCreateDirectoryExW", "GetCurrentPackagePath",
-                                              "GetCurrentPackageFamilyName", "StringFromGUID2"};
-
-HRESULT ExpectedFailure(const std::string& call, const injected::Failure& failure)
-{
-    if (kHResultCalls.count(call) != 0) {
-        return failure.result;
-    }
-    if (call == "StringFromGUID2") {
-        return E_FAIL;
-    }
-    return HRESULT_FROM_WIN32(failure.lastError);
-}
-
-bool SetsLastError(const std::string& call)
-{
-    return kHResultCalls.count(call) == 0 && kNoLastErrorCalls.count(call) == 0;
-}
-
 enum class Expect
 {
     Propagates, // the operation fails with that call's failure code
@@ -70,12 +39,6 @@ enum class Expect
     Refused,    // a failed comparison counts as no match: the selection or tool is refused
     Unchanged,  // a failed comparison that would not have matched anyway
 };
-
-bool IsActivationCall(const std::string& call)
-{
-    return call == "GetCurrentPackageFamilyName" || call == "CoCreateInstance" ||
-           call == "IApplicationActivationManager::ActivateApplication";
-}
 
 bool EndsWith(const std::wstring& text, const std::wstring& end)
 {
@@ -240,6 +203,13 @@ HRESULT CreateRoot(OperationRun& run, ComPtr<IExplorerCommand>& root)
     return factory->CreateInstance(nullptr, IID_IExplorerCommand, root.PutVoid());
 }
 
+void ExpectEveryCommandProduced(const OperationRun& run, HRESULT hr, const injected::Call*, Expect)
+{
+    EXPECT_HR(S_OK, hr);
+    ASSERT_TRUE(run.produced);
+    EXPECT_EQ(CountCommands(run.produced.Get()), kTools.size());
+}
+
 void ExpectOutOfMemory(const OperationRun&, HRESULT hr)
 {
     EXPECT_HR(E_OUTOFMEMORY, hr);
@@ -370,11 +340,7 @@ std::vector<Operation> AllOperations()
          false,
          [](OperationRun& run) { return run.command->EnumSubCommands(run.produced.Put()); },
          &AlwaysSucceeds,
-         [](const OperationRun& run, HRESULT hr, const injected::Call*, Expect) {
-             EXPECT_HR(S_OK, hr);
-             ASSERT_TRUE(run.produced);
-             EXPECT_EQ(CountCommands(run.produced.Get()), kTools.size());
-         },
+         &ExpectEveryCommandProduced,
          [](const OperationRun& run, HRESULT hr) {
              // Exactly the command that could not be made is left out, unless the
              // enumerator itself could not be.
@@ -418,11 +384,7 @@ std::vector<Operation> AllOperations()
          false,
          [](OperationRun& run) { return run.enumerator->Clone(run.produced.Put()); },
          &AlwaysSucceeds,
-         [](const OperationRun& run, HRESULT hr, const injected::Call*, Expect) {
-             EXPECT_HR(S_OK, hr);
-             ASSERT_TRUE(run.produced);
-             EXPECT_EQ(CountCommands(run.produced.Get()), kTools.size());
-         },
+         &ExpectEveryCommandProduced,
          [](const OperationRun& run, HRESULT hr) {
              EXPECT_HR(E_OUTOFMEMORY, hr);
              EXPECT_FALSE(run.produced);
@@ -683,7 +645,7 @@ TEST_P(ShellExtensionUnderFaults, EachImportedCallFailingAloneGivesItsResultAndL
         }
         ++points;
         std::vector<injected::Failure> failures{{}};
-        if (SetsLastError(call.name)) {
+        if (UsesLastError(call.name)) {
             failures.push_back({ERROR_SUCCESS, {}});
         }
         for (const injected::Failure& failure : failures) {
@@ -703,7 +665,7 @@ TEST_P(ShellExtensionUnderFaults, EachImportedCallFailingAloneGivesItsResultAndL
                 if (failure.lastError == ERROR_SUCCESS) {
                     EXPECT_TRUE(FAILED(hr)) << "a failure without last error became success";
                 } else {
-                    EXPECT_HR(ExpectedFailure(call.name, failure), hr);
+                    EXPECT_HR(ExpectedFailure(call.name, failure.lastError, failure.result), hr);
                 }
                 break;
             case Expect::Succeeds:

@@ -4,6 +4,7 @@
 #include "reliability/scenarios.h"
 #include "reliability/sweep.h"
 #include "support/hresult_format.h"
+#include "support/platform_call_failures.h"
 
 #include <gtest/gtest.h>
 
@@ -17,39 +18,6 @@ namespace {
 // Failing these is not meaningful: their results are never tested, but they still count.
 const std::set<std::string> kCleanUpCalls{"CloseHandle", "DeleteFileW", "LocalFree",
                                           "CoTaskMemFree"};
-
-// Functions whose failure is an HRESULT, passed on unchanged.
-const std::set<std::string> kHResultCalls{
-    "IShellItemArray::GetCount",
-    "IShellItemArray::GetItemAt",
-    "IShellItem::GetAttributes",
-    "IShellItem::GetDisplayName",
-    "CoCreateGuid",
-    "CoCreateInstance",
-    "SHStrDupW",
-    "IApplicationActivationManager::ActivateApplication",
-};
-
-// Functions that return their error code rather than setting the thread's last error, or that
-// signal failure by a value alone.
-const std::set<std::string> kNoLastErrorCalls{"SHCreateDirectoryExW", "GetCurrentPackagePath",
-                                              "GetCurrentPackageFamilyName", "StringFromGUID2"};
-
-bool UsesLastError(const std::string& call)
-{
-    return kHResultCalls.count(call) == 0 && kNoLastErrorCalls.count(call) == 0;
-}
-
-HRESULT ExpectedFailure(const std::string& call, const sim::Failure& failure)
-{
-    if (kHResultCalls.count(call) != 0) {
-        return failure.result;
-    }
-    if (call == "StringFromGUID2") {
-        return E_FAIL;
-    }
-    return HRESULT_FROM_WIN32(failure.lastError);
-}
 
 constexpr DWORD kInjectedError = ERROR_WRITE_FAULT;
 constexpr HRESULT kInjectedResult = static_cast<HRESULT>(0x8004D00Bu);
@@ -117,7 +85,7 @@ TEST_P(FaultSweepTest, EachPlatformCallFailingAloneGivesItsResultAndLeaksNothing
                 if (failure.lastError == ERROR_SUCCESS) {
                     EXPECT_TRUE(FAILED(hr)) << "a failure without last error became success";
                 } else {
-                    EXPECT_HR(ExpectedFailure(call, failure), hr);
+                    EXPECT_HR(ExpectedFailure(call, failure.lastError, failure.result), hr);
                 }
                 break;
             case Expect::Succeeds:
