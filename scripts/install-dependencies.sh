@@ -1,5 +1,6 @@
 #!/bin/sh
-# Installs, with apt-get, whatever the builds and tests need and this machine lacks.
+# Installs, with apt-get, whatever the builds and tests need and this machine lacks, and from the
+# npm registry the validator that checks the CI workflow against the workflow schema.
 set -eu
 
 packages="cmake ninja-build g++ util-linux
@@ -16,6 +17,9 @@ for package in $packages; do
         missing="$missing $package"
     fi
 done
+# Node.js and npm, for the workflow validator below; a machine may have them from elsewhere.
+command -v node >/dev/null 2>&1 || missing="$missing nodejs"
+command -v npm >/dev/null 2>&1 || missing="$missing npm"
 
 if [ -n "$missing" ]; then
     echo "Installing:$missing"
@@ -23,4 +27,10 @@ if [ -n "$missing" ]; then
     apt-get update -q
     # shellcheck disable=SC2086
     apt-get install -y -q --no-install-recommends $missing
+fi
+
+validator="@action-validator/cli@0.6.0"
+if ! npm ls --global --depth=0 "$validator" >/dev/null 2>&1; then
+    echo "Installing $validator"
+    npm install --global --no-audit --no-fund "$validator"
 fi

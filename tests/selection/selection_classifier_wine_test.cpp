@@ -55,12 +55,12 @@ TEST_F(ClassifyRealSelection, ClassifiesFilesAndFolders)
         {"a folder and a PDF file", {scans, a}, kNotSupported, SelectionKind::None},
         {"a PDF file and a folder", {a, scans}, kNotSupported, SelectionKind::None},
     };
-    for (const Case& c : cases) {
+    for (const Case& entry : cases) {
         ShellSelection selection;
-        EXPECT_HR(c.result, Classify(c.names, selection)) << c.what;
-        EXPECT_EQ(selection.kind, c.kind) << c.what;
-        if (SUCCEEDED(c.result)) {
-            EXPECT_EQ(selection.paths, c.names) << c.what;
+        EXPECT_HR(entry.result, Classify(entry.names, selection)) << entry.what;
+        EXPECT_EQ(selection.kind, entry.kind) << entry.what;
+        if (SUCCEEDED(entry.result)) {
+            EXPECT_EQ(selection.paths, entry.names) << entry.what;
         }
     }
 }

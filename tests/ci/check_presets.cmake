@@ -1,0 +1,73 @@
+# The preset file stays valid for the CMake on this machine, and its Windows-only presets are
+# complete though disabled here: with their host condition turned towards this host, the
+# configure, build and test presets msvc and msvc-debug are all listed and resolve.
+# Usage: cmake -D SOURCE_DIR=... -D WORK_DIR=... -P check_presets.cmake
+function(run_cmake directory output_variable)
+    execute_process(COMMAND ${CMAKE_COMMAND} ${ARGN}
+                    WORKING_DIRECTORY ${directory}
+                    RESULT_VARIABLE result OUTPUT_VARIABLE output ERROR_VARIABLE output)
+    set(${output_variable} "${output}" PARENT_SCOPE)
+    set(${output_variable}_RESULT "${result}" PARENT_SCOPE)
+endfunction()
+
+set(failed FALSE)
+macro(fail text)
+    message("FAIL: ${text}")
+    set(failed TRUE)
+endmacro()
+
+# The file as it is: it parses, and Windows-only presets refuse to run elsewhere.
+run_cmake(${SOURCE_DIR} listed --list-presets=all)
+if(NOT listed_RESULT EQUAL 0)
+    fail("cmake --list-presets=all fails:\n${listed}")
+elseif(NOT listed MATCHES "\"host\"" OR NOT listed MATCHES "\"windows\"")
+    fail("the host and windows presets are not listed:\n${listed}")
+else()
+    message("ok: cmake --list-presets=all")
+endif()
+if(NOT CMAKE_HOST_WIN32)
+    if(listed MATCHES "\"msvc")
+        fail("a Windows-only preset is listed on ${CMAKE_HOST_SYSTEM_NAME}:\n${listed}")
+    endif()
+    run_cmake(${SOURCE_DIR} refused --preset msvc -N)
+    if(refused_RESULT EQUAL 0 OR NOT refused MATCHES "disabled preset")
+        fail("cmake --preset msvc is not refused on ${CMAKE_HOST_SYSTEM_NAME}:\n${refused}")
+    else()
+        message("ok: the msvc presets carry a host condition")
+    endif()
+endif()
+
+# The same file with the host condition turned towards this host.
+file(READ ${SOURCE_DIR}/CMakePresets.json presets)
+string(REPLACE "\"rhs\": \"Windows\"" "\"rhs\": \"${CMAKE_HOST_SYSTEM_NAME}\"" presets
+       "${presets}")
+file(REMOVE_RECURSE ${WORK_DIR})
+file(MAKE_DIRECTORY ${WORK_DIR})
+file(WRITE ${WORK_DIR}/CMakePresets.json "${presets}")
+foreach(kind configure build test)
+    run_cmake(${WORK_DIR} kind_listed --list-presets=${kind})
+    foreach(name msvc msvc-debug)
+        if(NOT kind_listed_RESULT EQUAL 0 OR NOT kind_listed MATCHES "\"${name}\"")
+            fail("no ${kind} preset ${name}:\n${kind_listed}")
+        endif()
+    endforeach()
+endforeach()
+foreach(name msvc msvc-debug)
+    set(ENV{VCPKG_ROOT} /vcpkg)
+    run_cmake(${WORK_DIR} shown --preset ${name} -N)
+    foreach(expected "CMAKE_CXX_COMPILER=\"cl.exe\"" "VCPKG_TARGET_TRIPLET=\"x64-windows-static\""
+                     "CMAKE_TOOLCHAIN_FILE:FILEPATH=\"/vcpkg/scripts/buildsystems/vcpkg.cmake\""
+                     "ZPT_BUILD_BENCHMARKS=\"OFF\"")
+        string(FIND "${shown}" "${expected}" at)
+        if(at EQUAL -1)
+            fail("the ${name} preset does not set ${expected}:\n${shown}")
+        endif()
+    endforeach()
+endforeach()
+if(NOT failed)
+    message("ok: the msvc and msvc-debug configure, build and test presets are complete")
+endif()
+file(REMOVE_RECURSE ${WORK_DIR})
+if(failed)
+    message(FATAL_ERROR "the preset file has problems")
+endif()

@@ -1,0 +1,90 @@
+#!/bin/sh
+# The structure of a package manifest in packaging/, read with XPath (element names in their
+# namespaces, not text): the application "App" and its executable, the in-process COM class and
+# its DLL, and the verb for ".pdf" and for "Directory", each naming that class. A complete
+# manifest also needs what Add-AppxPackage -Register asks of a package: identity, properties,
+# target device family, resources, the full-trust capability and visual elements.
+# Usage: check_manifest.sh XMLLINT MANIFEST fragment|complete
+set -u
+xmllint=$1 manifest=$2 kind=$3
+failed=0
+
+foundation=http://schemas.microsoft.com/appx/manifest/foundation/windows10
+uap=http://schemas.microsoft.com/appx/manifest/uap/windows10
+rescap=http://schemas.microsoft.com/appx/manifest/foundation/windows10/restrictedcapabilities
+desktop4=http://schemas.microsoft.com/appx/manifest/desktop/windows10/4
+desktop5=http://schemas.microsoft.com/appx/manifest/desktop/windows10/5
+com=http://schemas.microsoft.com/appx/manifest/com/windows10
+
+# One step of a path: the element NAME in NAMESPACE, with an optional predicate.
+e() { printf "*[local-name()='%s' and namespace-uri()='%s']%s" "$2" "$1" "${3:-}"; }
+value() { "$xmllint" --xpath "$1" "$manifest" 2>/dev/null; }
+expect() {
+    what=$1 expected=$2
+    actual=$(value "$3")
+    if [ "$actual" = "$expected" ]; then
+        echo "ok: $what"
+    else
+        echo "FAIL: $what: '$actual', expected '$expected'"
+        failed=1
+    fi
+}
+
+package="/$(e $foundation Package)"
+app="$package/$(e $foundation Applications)/$(e $foundation Application)"
+extensions="$app/$(e $foundation Extensions)"
+class="$extensions/$(e $com Extension "[@Category='windows.comServer']")/$(e $com ComServer)"
+class="$class/$(e $com SurrogateServer)/$(e $com Class)"
+menus="$extensions/$(e $desktop4 Extension "[@Category='windows.fileExplorerContextMenus']")"
+menus="$menus/$(e $desktop4 FileExplorerContextMenus)"
+
+expect "one application" 1 "count($app)"
+expect "its id" App "string($app/@Id)"
+expect "its executable" "Zanfor PDF Tools.exe" "string($app/@Executable)"
+expect "its entry point" Windows.FullTrustApplication "string($app/@EntryPoint)"
+expect "one in-process COM class" 1 "count($class)"
+expect "the class's DLL" ZanforPdfTools.ShellExtension.dll "string($class/@Path)"
+expect "the class's threading model" STA "string($class/@ThreadingModel)"
+clsid=$(value "string($class/@Id)")
+if printf '%s' "$clsid" | grep -Eqx '[0-9A-F]{8}(-[0-9A-F]{4}){3}-[0-9A-F]{12}'; then
+    echo "ok: the class identifier $clsid"
+else
+    echo "FAIL: the class identifier '$clsid' is not a GUID without braces"
+    failed=1
+fi
+for type in .pdf Directory; do
+    expect "the verb for $type names the class" 1 \
+        "count($menus/$(e $desktop5 ItemType "[@Type='$type']")/$(e $desktop5 Verb "[@Clsid='$clsid']"))"
+done
+expect "verbs in all" 2 "count($menus//$(e $desktop5 Verb))"
+
+if [ "$kind" = complete ]; then
+    identity="$package/$(e $foundation Identity)"
+    expect "one identity" 1 "count($identity)"
+    expect "a name, a publisher and a version" 1 \
+        "count($identity[string-length(@Name) > 2 and starts-with(@Publisher, 'CN=') and @Version])"
+    expect "for x64" x64 "string($identity/@ProcessorArchitecture)"
+    properties="$package/$(e $foundation Properties)"
+    for name in DisplayName PublisherDisplayName Logo; do
+        expect "the property $name" 1 "count($properties/$(e $foundation $name)[string-length() > 0])"
+    done
+    expect "the target device family" 1 \
+        "count($package/$(e $foundation Dependencies)/$(e $foundation TargetDeviceFamily "[@Name='Windows.Desktop' and @MinVersion and @MaxVersionTested]"))"
+    expect "a resource language" 1 \
+        "count($package/$(e $foundation Resources)/$(e $foundation Resource "[@Language]"))"
+    expect "the full-trust capability" 1 \
+        "count($package/$(e $foundation Capabilities)/$(e $rescap Capability "[@Name='runFullTrust']"))"
+    expect "the visual elements" 1 \
+        "count($app/$(e $uap VisualElements "[@DisplayName and @Description and @BackgroundColor and @Square150x150Logo and @Square44x44Logo]"))"
+    # The scripts beside it register and remove the package of this name.
+    name=$(value "string($identity/@Name)")
+    for script in register-dev.ps1 unregister-dev.ps1; do
+        if grep -qF -e "-Name '$name'" "$(dirname "$manifest")/$script"; then
+            echo "ok: $script names the package $name"
+        else
+            echo "FAIL: $script does not name the package $name"
+            failed=1
+        fi
+    done
+fi
+exit $failed
