@@ -25,7 +25,7 @@ public:
     EnumExplorerCommand(const EnumExplorerCommand&) = delete;
     EnumExplorerCommand& operator=(const EnumExplorerCommand&) = delete;
 
-    // Allocates the list once, so that appending to it never can fail.
+    // Allocates the list once, so that appending to it can never fail.
     bool Reserve(std::size_t capacity) noexcept
     {
         try {
