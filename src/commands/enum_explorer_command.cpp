@@ -25,7 +25,25 @@ public:
     EnumExplorerCommand(const EnumExplorerCommand&) = delete;
     EnumExplorerCommand& operator=(const EnumExplorerCommand&) = delete;
 
-    void Append(ComPtr<IExplorerCommand>&& command) { commands.push_back(std::move(command)); }
+    // Allocates the list once, so that appending to it can never fail.
+    bool Reserve(std::size_t capacity) noexcept
+    {
+        try {
+            commands.reserve(capacity);
+            return true;
+        } catch (...) {
+            return false;
+        }
+    }
+
+    bool Append(ComPtr<IExplorerCommand>&& command) noexcept
+    {
+        if (commands.size() == commands.capacity()) {
+            return false;
+        }
+        commands.push_back(std::move(command));
+        return true;
+    }
 
     HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** ppv) override
     {
@@ -98,12 +116,16 @@ private:
 
 } // namespace
 
-IEnumExplorerCommand* NewEnumExplorerCommand() noexcept
+IEnumExplorerCommand* NewEnumExplorerCommand(std::size_t capacity) noexcept
 {
-    return new (std::nothrow) EnumExplorerCommand(0);
+    auto enumerator = ComPtr<EnumExplorerCommand>::Adopt(new (std::nothrow) EnumExplorerCommand(0));
+    if (!enumerator || !enumerator->Reserve(capacity)) {
+        return nullptr;
+    }
+    return enumerator.Detach();
 }
 
-void AppendCommand(IEnumExplorerCommand* enumerator, ComPtr<IExplorerCommand>&& command)
+bool AppendCommand(IEnumExplorerCommand* enumerator, ComPtr<IExplorerCommand>&& command) noexcept
 {
-    static_cast<EnumExplorerCommand*>(enumerator)->Append(std::move(command));
+    return static_cast<EnumExplorerCommand*>(enumerator)->Append(std::move(command));
 }

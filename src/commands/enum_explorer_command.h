@@ -3,11 +3,14 @@
 
 #include "platform/com_ptr.h"
 
-// A new enumerator with its cursor at the start and no commands, with one reference owned by
-// the caller. Null when memory is exhausted.
-IEnumExplorerCommand* NewEnumExplorerCommand() noexcept;
+#include <cstddef>
+
+// A new enumerator with its cursor at the start and no commands yet, but its list already
+// allocated for `capacity` of them, with one reference owned by the caller. Null when memory is
+// exhausted.
+IEnumExplorerCommand* NewEnumExplorerCommand(std::size_t capacity) noexcept;
 
 // Appends a command to an enumerator made by NewEnumExplorerCommand that nobody else has seen
-// yet; the enumerator takes over the reference. May throw std::bad_alloc, in which case
-// `command` keeps its reference.
-void AppendCommand(IEnumExplorerCommand* enumerator, ComPtr<IExplorerCommand>&& command);
+// yet; the enumerator takes over the reference. Allocates nothing. False when the list is
+// already at its capacity, in which case `command` keeps its reference.
+bool AppendCommand(IEnumExplorerCommand* enumerator, ComPtr<IExplorerCommand>&& command) noexcept;

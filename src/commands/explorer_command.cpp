@@ -127,19 +127,17 @@ public:
         if (tool != nullptr) {
             return E_NOTIMPL;
         }
-        auto enumerator = ComPtr<IEnumExplorerCommand>::Adopt(NewEnumExplorerCommand());
+        auto enumerator =
+            ComPtr<IEnumExplorerCommand>::Adopt(NewEnumExplorerCommand(kTools.size()));
         if (!enumerator) {
             return E_OUTOFMEMORY;
         }
-        try {
-            for (const ToolDescriptor& row : kTools) {
-                auto command = ComPtr<IExplorerCommand>::Adopt(NewExplorerCommand(&row));
-                if (command) { // a command that cannot be allocated is left out of the menu
-                    AppendCommand(enumerator.Get(), std::move(command));
-                }
+        for (const ToolDescriptor& row : kTools) {
+            // A command that cannot be allocated is left out of the menu, and only that one.
+            auto command = ComPtr<IExplorerCommand>::Adopt(NewExplorerCommand(&row));
+            if (command) {
+                AppendCommand(enumerator.Get(), std::move(command));
             }
-        } catch (...) {
-            return E_OUTOFMEMORY; // what was built goes with the enumerator
         }
         *ppEnum = enumerator.Detach();
         return S_OK;

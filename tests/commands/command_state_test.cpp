@@ -119,6 +119,20 @@ TEST_F(CommandStateTest, EntriesAreEnabledOnlyForSelectionsTheyAccept)
     }
 }
 
+TEST_F(CommandStateTest, WithoutASelectionNothingIsAsked)
+{
+    std::vector<const ToolDescriptor*> commands{nullptr};
+    for (const ToolDescriptor& tool : kTools) {
+        commands.push_back(&tool);
+    }
+    for (const ToolDescriptor* tool : commands) {
+        EXPCMDSTATE state = 99;
+        EXPECT_HR(S_OK, Command(tool)->GetState(nullptr, FALSE, &state));
+        EXPECT_EQ(state, EXPCMDSTATE{ECS_DISABLED});
+    }
+    EXPECT_TRUE(sim::Calls().empty()) << "a platform call without a selection";
+}
+
 TEST_F(CommandStateTest, EveryQueryClassifiesAfresh)
 {
     const auto items = Make(Selection::OnePdf);

@@ -43,16 +43,21 @@ protected:
     // Takes one command and gives back its key; "" at the end of the list.
     static std::wstring NextKey(IEnumExplorerCommand* from)
     {
-        IExplorerCommand* command = nullptr;
+        IExplorerCommand* const sentinel = reinterpret_cast<IExplorerCommand*>(1);
+        IExplorerCommand* command = sentinel;
         ULONG fetched = 99;
         const HRESULT hr = from->Next(1, &command, &fetched);
         if (hr == S_FALSE) {
             EXPECT_EQ(fetched, 0u);
-            EXPECT_EQ(command, nullptr) << "the out array is left alone";
+            EXPECT_EQ(command, sentinel) << "the out array is left alone";
             return L"";
         }
         EXPECT_HR(S_OK, hr);
         EXPECT_EQ(fetched, 1u);
+        if (command == sentinel || command == nullptr) {
+            ADD_FAILURE() << "no command handed out";
+            return L"<none>";
+        }
         const auto held = ComPtr<IExplorerCommand>::Adopt(command);
         return KeyOf(held.Get());
     }
@@ -137,9 +142,13 @@ TEST_F(EnumExplorerCommandTest, ClonesShareCommandsButNotTheCursor)
     ASSERT_HR(S_OK, enumerator->Clone(clone.Put()));
     EXPECT_EQ(g_objectCount.load(), before + 1) << "the commands are shared, not copied";
 
-    EXPECT_EQ(NextKey(clone.Get()), L"split");
-    EXPECT_EQ(NextKey(clone.Get()), L"compress");
     EXPECT_EQ(NextKey(enumerator.Get()), L"split");
+    EXPECT_EQ(NextKey(clone.Get()), L"split") << "advancing the source moved the clone";
+    EXPECT_EQ(NextKey(clone.Get()), L"compress");
+    EXPECT_EQ(NextKey(clone.Get()), L"convert");
+    EXPECT_EQ(NextKey(enumerator.Get()), L"compress") << "advancing the clone moved the source";
+    EXPECT_HR(S_OK, enumerator->Skip(3));
+    EXPECT_EQ(NextKey(clone.Get()), L"ocr") << "skipping in the source moved the clone";
 
     IExplorerCommand* fromSource = nullptr;
     IExplorerCommand* fromClone = nullptr;

@@ -157,9 +157,9 @@ TEST_F(ExplorerCommandTest, SubcommandsAreEightNewToolCommandsInMenuOrder)
         auto other = ComPtr<IExplorerCommand>::Adopt(fromSecond[i]);
         EXPECT_NE(command.Get(), other.Get());
         EXPECT_EQ(Text(command.Get(), &IExplorerCommand::GetTitle), kTools[i].title);
-        ComPtr<IEnumExplorerCommand> none;
-        EXPECT_HR(E_NOTIMPL, command->EnumSubCommands(none.Put()));
-        EXPECT_FALSE(none);
+        IEnumExplorerCommand* none = reinterpret_cast<IEnumExplorerCommand*>(1);
+        EXPECT_HR(E_NOTIMPL, command->EnumSubCommands(&none));
+        EXPECT_EQ(none, nullptr) << "the out-value is cleared";
     }
     first.Reset();
     second.Reset();

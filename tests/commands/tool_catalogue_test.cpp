@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <iterator>
 #include <set>
 #include <string>
 
@@ -32,6 +34,38 @@ TEST(ToolCatalogue, HoldsTheEightToolsInMenuOrder)
     EXPECT_EQ(std::wstring(kRootTitle), L"Zanfor PDF Tools");
     EXPECT_EQ(std::wstring(kCommandToolTip),
               L"Open the selected PDFs or folder in Zanfor PDF Tools.");
+}
+
+// In the registry's form, spelled out independently of the platform's formatting.
+std::string GuidText(const GUID& g)
+{
+    char text[40];
+    std::snprintf(text, sizeof text, "{%08X-%04X-%04X-%02X%02X-%02X%02X%02X%02X%02X%02X}",
+                  static_cast<unsigned>(g.Data1), g.Data2, g.Data3, g.Data4[0], g.Data4[1],
+                  g.Data4[2], g.Data4[3], g.Data4[4], g.Data4[5], g.Data4[6], g.Data4[7]);
+    return text;
+}
+
+// Explorer knows each entry by its canonical name, and the package registers the class
+// identifier: none of them may ever change.
+TEST(ToolCatalogue, CanonicalNamesAreTheFixedIdentities)
+{
+    EXPECT_EQ(GuidText(CLSID_PdfToolsCommand), "{4E6D6149-BAA8-44B2-AE7C-4E5E59569673}");
+    const std::pair<const wchar_t*, const char*> expected[] = {
+        {L"merge", "{1AFBB7DE-797F-4F7A-A3E5-EAFEC0158407}"},
+        {L"organize", "{B6E545AC-F57F-4B72-9A31-9F57B15111A3}"},
+        {L"split", "{E8677B3D-015E-4E22-AF96-180F09D3D323}"},
+        {L"compress", "{84D67864-30E4-4F92-8909-B8018F7B875E}"},
+        {L"convert", "{26FE7194-956C-43B3-9D74-655CF46D94E2}"},
+        {L"ocr", "{1D1845EC-2B8A-4B6E-BECB-AEF376807F6D}"},
+        {L"sign-watermark", "{5632EC60-B99D-4BF7-94E4-3D47904B2DA1}"},
+        {L"protect-clean", "{BF0036C9-BA2F-4B72-8391-B71479459CB3}"},
+    };
+    ASSERT_EQ(kTools.size(), std::size(expected));
+    for (std::size_t i = 0; i < kTools.size(); ++i) {
+        EXPECT_EQ(Key(kTools[i]), expected[i].first);
+        EXPECT_EQ(GuidText(kTools[i].canonicalName), expected[i].second) << kTools[i].key;
+    }
 }
 
 TEST(ToolCatalogue, HasNineDistinctCanonicalNames)

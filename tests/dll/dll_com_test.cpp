@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -206,6 +207,16 @@ std::string ExpectedRequest(const char* tool, const char* kind,
     return bytes;
 }
 
+std::optional<std::wstring> Environment(const wchar_t* name)
+{
+    wchar_t value[32768];
+    const DWORD length = GetEnvironmentVariableW(name, value, 32768);
+    if (length == 0 || length >= 32768) {
+        return std::nullopt;
+    }
+    return std::wstring(value, length);
+}
+
 // Invoking tools for real: the application started is the fixture, placed beside the DLL under
 // the application's name; without package identity the module folder is where it is found.
 class ShellExtensionInvoke : public ShellExtensionDll
@@ -213,6 +224,8 @@ class ShellExtensionInvoke : public ShellExtensionDll
 protected:
     void SetUp() override
     {
+        m_savedTmp = Environment(L"TMP");
+        m_savedTemp = Environment(L"TEMP");
         ShellExtensionDll::SetUp();
         temp = documents.AddFolder(L"temp");
         SetEnvironmentVariableW(L"TMP", temp.c_str());
@@ -231,6 +244,9 @@ protected:
         tools.clear();
         root.Reset();
         SetEnvironmentVariableW(kFixtureOutputVariable, nullptr);
+        // The temporary directory of the next test must not be this one, which goes away.
+        SetEnvironmentVariableW(L"TMP", m_savedTmp ? m_savedTmp->c_str() : nullptr);
+        SetEnvironmentVariableW(L"TEMP", m_savedTemp ? m_savedTemp->c_str() : nullptr);
         ShellExtensionDll::TearDown();
     }
 
@@ -254,6 +270,10 @@ protected:
     std::wstring b;
     ComPtr<IExplorerCommand> root;
     std::vector<ComPtr<IExplorerCommand>> tools;
+
+private:
+    std::optional<std::wstring> m_savedTmp;
+    std::optional<std::wstring> m_savedTemp;
 };
 
 TEST_F(ShellExtensionInvoke, OnePdfFileReachesTheApplicationOnItsCommandLine)

@@ -106,6 +106,18 @@ TEST_F(ClassFactoryTest, LockServerKeepsTheModuleLoaded)
         const auto factory = Factory();
         EXPECT_HR(S_OK, factory->LockServer(FALSE));
     }
+    EXPECT_HR(S_OK, DllCanUnloadNow());
+
+    // An unlock without a lock keeps the module loaded until a lock brings the balance back.
+    {
+        const auto factory = Factory();
+        EXPECT_HR(S_OK, factory->LockServer(FALSE));
+    }
+    EXPECT_HR(S_FALSE, DllCanUnloadNow());
+    {
+        const auto factory = Factory();
+        EXPECT_HR(S_OK, factory->LockServer(TRUE));
+    }
 }
 
 } // namespace

@@ -101,14 +101,20 @@ void CommandRound(IExplorerCommand* sharedRoot, IEnumExplorerCommand* sharedEnum
     ComPtr<IEnumExplorerCommand> sharedClone;
     tally.Expect(sharedEnumerator->Clone(sharedClone.Put()) == S_OK);
     tally.Expect(sharedClone && CountEntries(sharedClone.Get(), tally) == kTools.size());
-    // References taken and given back as fast as possible, so that any lost update shows.
+    // References taken and given back, and objects made and destroyed, as fast as possible, so
+    // that any lost update shows.
     for (int i = 0; i < 200; ++i) {
         sharedRoot->AddRef();
         sharedEnumerator->AddRef();
         factory->LockServer(TRUE);
+        IUnknown* command = nullptr;
+        factory->CreateInstance(nullptr, IID_IUnknown, reinterpret_cast<void**>(&command));
         sharedRoot->Release();
         sharedEnumerator->Release();
         factory->LockServer(FALSE);
+        if (command != nullptr) {
+            command->Release();
+        }
     }
     tally.Expect(factory->LockServer(FALSE) == S_OK);
 }

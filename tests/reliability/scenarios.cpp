@@ -235,21 +235,21 @@ std::vector<GUID> DrainNames(IEnumExplorerCommand* enumerator)
     return names;
 }
 
-// Entries of the enumerator are some of the catalogue's, in catalogue order; all eight unless
-// an allocation failed.
-void CheckCatalogueSubsequence(const std::vector<GUID>& names, bool outOfMemory)
+// The enumerator lists the catalogue in order: all eight commands, or, when an allocation
+// failed, all but one.
+void CheckMenuEntries(const std::vector<GUID>& names, bool outOfMemory)
 {
-    std::size_t next = 0;
-    for (const GUID& name : names) {
-        while (next < kTools.size() && !IsEqualGUID(kTools[next].canonicalName, name)) {
-            ++next;
+    std::size_t listed = 0;
+    std::size_t leftOut = 0;
+    for (const ToolDescriptor& tool : kTools) {
+        if (listed < names.size() && IsEqualGUID(names[listed], tool.canonicalName)) {
+            ++listed;
+        } else {
+            ++leftOut;
         }
-        ASSERT_LT(next, kTools.size()) << "an entry out of catalogue order or unknown";
-        ++next;
     }
-    if (!outOfMemory) {
-        EXPECT_EQ(names.size(), kTools.size());
-    }
+    EXPECT_EQ(listed, names.size()) << "an entry out of catalogue order or unknown";
+    EXPECT_EQ(leftOut, outOfMemory ? 1u : 0u) << "entries left out of the menu";
 }
 
 void AddSelectionScenarios(std::vector<Scenario>& scenarios)
@@ -462,13 +462,10 @@ void AddCommandScenarios(std::vector<Scenario>& scenarios)
             [](const std::string&, unsigned) { return Expect::Succeeds; },
             [](const Fixture& f, HRESULT hr, const InjectedFault* fault, bool outOfMemory) {
                 EXPECT_HR(S_OK, hr);
+                // An entry whose selection could not be judged to the end is not shown.
                 const EXPCMDSTATE expected =
                     fault != nullptr || outOfMemory ? ECS_HIDDEN : ECS_ENABLED;
-                if (outOfMemory) {
-                    EXPECT_TRUE(f.state == ECS_HIDDEN || f.state == ECS_ENABLED) << f.state;
-                } else {
-                    EXPECT_EQ(f.state, expected);
-                }
+                EXPECT_EQ(f.state, expected);
             },
         });
     }
@@ -528,7 +525,7 @@ void AddCommandScenarios(std::vector<Scenario>& scenarios)
             EXPECT_TRUE(f.outWritten);
             CheckNullOnFailure(hr, f.produced.Get() != nullptr);
             if (SUCCEEDED(hr) && f.produced) {
-                CheckCatalogueSubsequence(DrainNames(f.produced.Get()), outOfMemory);
+                CheckMenuEntries(DrainNames(f.produced.Get()), outOfMemory);
             }
         },
     });

@@ -4,17 +4,19 @@
 
 #include <cstring>
 
-// Waits, within a bound, for the fixture's output to appear; the fixture renames it into place
-// once it is whole.
+// Waits, within a bound, until the fixture's output can be read; the fixture renames it into
+// place once it is whole. The new name shows while the rename still holds the file open with
+// delete access, and until it lets go an open that does not share deletion gets a sharing
+// violation.
 bool ReadFixtureRecord(const std::wstring& path, FixtureRecord& record)
 {
-    for (int attempt = 0; attempt < 3000; ++attempt) {
-        if (GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES) {
-            break;
+    std::string bytes;
+    for (int attempt = 0; attempt < 3000 && bytes.empty(); ++attempt) {
+        if (attempt > 0) {
+            Sleep(20);
         }
-        Sleep(20);
+        bytes = ReadFileBytes(path);
     }
-    const std::string bytes = ReadFileBytes(path);
     if (bytes.empty() || bytes.size() % sizeof(wchar_t) != 0) {
         return false;
     }
