@@ -16,8 +16,19 @@ mkdir -p "$(dirname "$prefix")"
 flock -o "$prefix.lock" sh -c \
     'wineserver -p; [ -f "$WINEPREFIX/system.reg" ] || wineboot -i' </dev/null >/dev/null 2>&1
 
+# Debian's Wine starts without the preloader that keeps 0x7ffe0000 free for each process's shared
+# user data, and Linux places the loader's heap at random in the GiB above the loader: now and
+# then the heap covers that address and the process dies at startup ("failed to map the shared
+# user data"), so a test fails without output, or CreateProcessW of a child fails with
+# ERROR_INTERNAL_ERROR. Without address randomization, which Wine's children inherit, the heap
+# stays beside the loader.
+no_randomize=""
+if setarch --addr-no-randomize true 2>/dev/null; then
+    no_randomize="setarch --addr-no-randomize"
+fi
+
 output=$(mktemp)
-wine "$@" </dev/null >"$output" 2>&1
+$no_randomize wine "$@" </dev/null >"$output" 2>&1
 status=$?
 cat "$output"
 rm -f "$output"

@@ -16,4 +16,5 @@ cmake --build --preset windows -j "$(nproc)" \
     --target zpt_shell_extension explorer_standin zpt_standin_app >/dev/null
 start_wine
 
-sh scripts/standin-demo.sh "$root/build/windows/bin" "$root/build/windows/demo-samples" wine
+sh scripts/standin-demo.sh "$root/build/windows/bin" "$root/build/windows/demo-samples" \
+    sh "$root/cmake/run-under-wine.sh" "$wine_prefix"
