@@ -152,8 +152,8 @@ struct Operation
     // gave for it.
     std::function<void(const OperationRun&, HRESULT, const injected::Call* fault, Expect expected)>
         check;
-    // Checks a run in which an allocation failed.
-    std::function<void(const OperationRun&, HRESULT)> checkOutOfMemory;
+    // Checks a run in which allocation `n` of the operation failed.
+    std::function<void(const OperationRun&, HRESULT, std::size_t n)> checkOutOfMemory;
 };
 
 void PrintTo(const Operation& operation, std::ostream* out)
@@ -210,7 +210,7 @@ void ExpectEveryCommandProduced(const OperationRun& run, HRESULT hr, const injec
     EXPECT_EQ(CountCommands(run.produced.Get()), kTools.size());
 }
 
-void ExpectOutOfMemory(const OperationRun&, HRESULT hr)
+void ExpectOutOfMemory(const OperationRun&, HRESULT hr, std::size_t)
 {
     EXPECT_HR(E_OUTOFMEMORY, hr);
 }
@@ -234,7 +234,7 @@ Operation TextQuery(const char* name,
             [](const OperationRun& run, HRESULT hr, const injected::Call*, Expect) {
                 EXPECT_EQ(SUCCEEDED(hr), run.text.Get() != nullptr);
             },
-            [](const OperationRun& run, HRESULT hr) {
+            [](const OperationRun& run, HRESULT hr, std::size_t) {
                 EXPECT_HR(E_OUTOFMEMORY, hr);
                 EXPECT_EQ(run.text.Get(), nullptr);
             }};
@@ -260,7 +260,7 @@ Operation StateQuery(const char* name, const wchar_t* tool, std::vector<std::wst
             const bool unchanged = fault == nullptr || expected == Expect::Unchanged;
             EXPECT_EQ(run.state, unchanged ? cleanState : EXPCMDSTATE{ECS_HIDDEN});
         },
-        [](const OperationRun& run, HRESULT hr) {
+        [](const OperationRun& run, HRESULT hr, std::size_t) {
             EXPECT_HR(S_OK, hr);
             EXPECT_EQ(run.state, EXPCMDSTATE{ECS_HIDDEN});
         }};
@@ -317,7 +317,7 @@ std::vector<Operation> AllOperations()
                               EXPECT_HR(S_OK, hr);
                               EXPECT_TRUE(run.created);
                           },
-                          [](const OperationRun& run, HRESULT hr) {
+                          [](const OperationRun& run, HRESULT hr, std::size_t) {
                               EXPECT_HR(E_OUTOFMEMORY, hr);
                               EXPECT_FALSE(run.created);
                           }});
@@ -341,16 +341,17 @@ std::vector<Operation> AllOperations()
          [](OperationRun& run) { return run.command->EnumSubCommands(run.produced.Put()); },
          &AlwaysSucceeds,
          &ExpectEveryCommandProduced,
-         [](const OperationRun& run, HRESULT hr) {
-             // Exactly the command that could not be made is left out, unless the
-             // enumerator itself could not be.
-             if (SUCCEEDED(hr)) {
-                 ASSERT_TRUE(run.produced);
-                 EXPECT_EQ(CountCommands(run.produced.Get()), kTools.size() - 1);
-             } else {
+         [](const OperationRun& run, HRESULT hr, std::size_t n) {
+             // The enumerator and its list come first; without them there is no menu. Any later
+             // allocation is one command's, and exactly that command is left out.
+             if (n <= 2) {
                  EXPECT_HR(E_OUTOFMEMORY, hr);
                  EXPECT_FALSE(run.produced);
+                 return;
              }
+             EXPECT_HR(S_OK, hr);
+             ASSERT_TRUE(run.produced);
+             EXPECT_EQ(CountCommands(run.produced.Get()), kTools.size() - 1);
          }});
     operations.push_back({"enumerator Next",
                           Arrange::Enumerator,
@@ -385,7 +386,7 @@ std::vector<Operation> AllOperations()
          [](OperationRun& run) { return run.enumerator->Clone(run.produced.Put()); },
          &AlwaysSucceeds,
          &ExpectEveryCommandProduced,
-         [](const OperationRun& run, HRESULT hr) {
+         [](const OperationRun& run, HRESULT hr, std::size_t) {
              EXPECT_HR(E_OUTOFMEMORY, hr);
              EXPECT_FALSE(run.produced);
          }});
@@ -714,7 +715,7 @@ TEST_P(ShellExtensionUnderFaults, EachAllocationFailingAloneRunsOutOfMemoryClean
         OperationRun run;
         const HRESULT hr = Execute(run, 0, n);
         ASSERT_TRUE(injected::Current().failedAllocation) << "the allocations are not repeatable";
-        operation.checkOutOfMemory(run, hr);
+        operation.checkOutOfMemory(run, hr, n);
         ExpectNothingLeft(run, hr);
         if (HasFailure()) {
             return;
