@@ -16,14 +16,6 @@ namespace {
 
 const wchar_t kDllName[] = L"ZanforPdfTools.ShellExtension.dll";
 
-std::wstring ExecutableFolder()
-{
-    wchar_t path[MAX_PATH * 4] = {};
-    GetModuleFileNameW(nullptr, path, MAX_PATH * 4);
-    std::wstring folder = path;
-    return folder.substr(0, folder.find_last_of(L'\\'));
-}
-
 std::wstring ClassKey()
 {
     wchar_t text[40] = {};

@@ -410,14 +410,6 @@ std::vector<Operation> AllOperations()
     return operations;
 }
 
-std::wstring ExecutableFolder()
-{
-    wchar_t path[MAX_PATH * 4] = {};
-    GetModuleFileNameW(nullptr, path, MAX_PATH * 4);
-    std::wstring folder = path;
-    return folder.substr(0, folder.find_last_of(L'\\'));
-}
-
 std::wstring CurrentDirectory()
 {
     wchar_t path[MAX_PATH * 4] = {};

@@ -8,6 +8,7 @@
 #include "handoff/tool_handoff.h"
 #include "module/module_state.h"
 #include "support/hresult_format.h"
+#include "support/platform_call_failures.h"
 
 #include <gtest/gtest.h>
 
@@ -107,12 +108,6 @@ bool IsPrefix(const std::vector<std::wstring>& prefix, const std::vector<std::ws
 Expect AlwaysPropagates(const std::string&, unsigned)
 {
     return Expect::Propagates;
-}
-
-bool IsActivationCall(const std::string& call)
-{
-    return call == "GetCurrentPackageFamilyName" || call == "CoCreateInstance" ||
-           call == "IApplicationActivationManager::ActivateApplication";
 }
 
 // The hand-off's rule: activation failing in any way leads to the direct start, and the

@@ -4,6 +4,14 @@
 
 #include <memory>
 
+std::wstring ExecutableFolder()
+{
+    wchar_t path[MAX_PATH * 4] = {};
+    GetModuleFileNameW(nullptr, path, MAX_PATH * 4);
+    std::wstring folder = path;
+    return folder.substr(0, folder.find_last_of(L'\\'));
+}
+
 TemporaryFolder::TemporaryFolder()
 {
     wchar_t temp[MAX_PATH + 1] = {};

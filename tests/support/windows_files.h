@@ -26,6 +26,9 @@ private:
     std::wstring m_path;
 };
 
+// The folder of the running test executable, where the build puts the DLL and its fixtures.
+std::wstring ExecutableFolder();
+
 // Removes a file or a folder tree; true when nothing remains.
 bool RemoveTree(const std::wstring& path);
 
