@@ -3,6 +3,7 @@
 #include "workloads.h"
 
 #include "commands/explorer_command.h"
+#include "handoff/shell_request_document.h"
 #include "platform/com_ptr.h"
 #include "platform/sim/sim.h"
 
@@ -85,8 +86,22 @@ void Document(benchmark::State& state, const ShellSelection* selection)
     state.SetBytesProcessed(static_cast<std::int64_t>(bytes * state.iterations()));
 }
 
-// Keeps the median of each benchmark's repetitions, in seconds per iteration.
-class MedianCollector : public benchmark::BenchmarkReporter
+// The conversion step alone: the composed wide document to UTF-8, through the simulation's
+// WideCharToMultiByte.
+void Conversion(benchmark::State& state, const std::wstring* json)
+{
+    sim::Reset();
+    for (auto _ : state) {
+        std::string bytes;
+        benchmark::DoNotOptimize(EncodeShellRequestUtf8(*json, bytes));
+        benchmark::DoNotOptimize(bytes.data());
+        ForgetCallsNowAndThen(state);
+    }
+}
+
+// Keeps the time of every repetition of each benchmark, in seconds per iteration. The
+// repetitions of all benchmarks run interleaved in a random order.
+class RepetitionCollector : public benchmark::BenchmarkReporter
 {
 public:
     bool ReportContext(const Context&) override { return true; }
@@ -99,23 +114,24 @@ public:
                 failed = true;
                 continue;
             }
-            if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median") {
-                seconds[run.run_name.function_name] =
-                    run.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(run.time_unit);
+            if (run.run_type == Run::RT_Iteration) {
+                seconds[run.run_name.function_name].push_back(
+                    run.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(run.time_unit));
             }
         }
     }
 
-    std::map<std::string, double> seconds;
+    std::map<std::string, std::vector<double>> seconds;
     bool failed = false;
 };
+
+constexpr int kRepetitions = 9;
 
 void Register(const std::string& name, auto&& function)
 {
     benchmark::RegisterBenchmark(name.c_str(), function)
-        ->Repetitions(5)
-        ->ReportAggregatesOnly(true)
-        ->MinTime(0.05)
+        ->Repetitions(kRepetitions)
+        ->MinTime(0.03)
         ->Unit(benchmark::kNanosecond);
 }
 
@@ -123,7 +139,14 @@ void Register(const std::string& name, auto&& function)
 
 int main(int argc, char** argv)
 {
-    benchmark::Initialize(&argc, argv);
+    // Repetitions of different benchmarks alternate, in a random order, rather than run in one
+    // block each: a measurement and its baseline then see the same machine.
+    std::vector<char*> arguments(argv, argv + argc);
+    char interleave[] = "--benchmark_enable_random_interleaving=true";
+    arguments.insert(arguments.begin() + 1, interleave);
+    int argumentCount = static_cast<int>(arguments.size());
+    arguments.push_back(nullptr);
+    benchmark::Initialize(&argumentCount, arguments.data());
 
     for (const std::size_t count : kSelectionSizes) {
         const std::string n = std::to_string(count);
@@ -134,66 +157,94 @@ int main(int argc, char** argv)
     }
 
     const std::vector<bench::RequestCase> cases = bench::RequestCases();
+    std::vector<ShellSelection> escaped;
+    std::vector<std::wstring> documents;
+    escaped.reserve(cases.size());
+    documents.reserve(cases.size());
     for (const bench::RequestCase& c : cases) {
         const std::string ours = bench::ExtensionDocument(c.selection);
         if (ours.empty() || !bench::SameDocument(ours, bench::PeerDocument(c.selection))) {
             std::fprintf(stderr, "%s: the peer writer makes another document\n", c.name.c_str());
             return 1;
         }
+        escaped.push_back(bench::EscapedSelection(c.selection));
+        documents.push_back(BuildShellRequestJson(bench::MergeTool(), c.selection));
+        if (bench::CopyOnlyDocument(escaped.back()) != ours) {
+            std::fprintf(stderr, "%s: the copy-only floor makes other bytes\n", c.name.c_str());
+            return 1;
+        }
         const ShellSelection* selection = &c.selection;
+        const ShellSelection* floorInput = &escaped.back();
+        const std::wstring* json = &documents.back();
         Register("request/extension/" + c.name, [selection](benchmark::State& state) {
             Document<bench::ExtensionDocument>(state, selection);
         });
         Register("request/peer/" + c.name, [selection](benchmark::State& state) {
             Document<bench::PeerDocument>(state, selection);
         });
-        Register("request/floor/" + c.name, [selection](benchmark::State& state) {
-            Document<bench::CopyOnlyDocument>(state, selection);
+        Register("request/floor/" + c.name, [floorInput](benchmark::State& state) {
+            Document<bench::CopyOnlyDocument>(state, floorInput);
         });
+        Register("request/conversion/" + c.name,
+                 [json](benchmark::State& state) { Conversion(state, json); });
     }
 
-    MedianCollector collector;
+    RepetitionCollector collector;
     benchmark::RunSpecifiedBenchmarks(&collector);
     benchmark::Shutdown();
     sim::Reset();
     if (collector.failed) {
         return 1;
     }
-    const auto& s = collector.seconds;
-    auto time = [&s](const std::string& name) {
-        const auto it = s.find(name);
-        return it == s.end() ? 0.0 : it->second;
+    auto times = [&collector](const std::string& name) -> const std::vector<double>& {
+        static const std::vector<double> none;
+        const auto it = collector.seconds.find(name);
+        return it == collector.seconds.end() ? none : it->second;
+    };
+    auto row = [](const std::string& comparison, const std::string& caseName,
+                  const std::vector<double>& ours, const std::vector<double>& base,
+                  const std::string& notes) {
+        const bench::Spread ratio = bench::Compare(ours, base);
+        bench::PrintRow({kBuild, comparison, caseName, bench::FormatDuration(bench::Median(ours)),
+                         bench::FormatDuration(bench::Median(base)), ratio.ratio,
+                         bench::FormatSpread(ratio, "repetitions"), notes});
     };
 
     for (const std::size_t count : kSelectionSizes) {
         const std::string n = std::to_string(count);
-        const double ours = time("menu/extension/" + n);
-        const double floor = time("menu/baseline/" + n);
-        if (ours == 0 || floor == 0) {
+        const std::vector<double>& ours = times("menu/extension/" + n);
+        const std::vector<double>& floor = times("menu/baseline/" + n);
+        if (ours.empty() || floor.empty()) {
             continue;
         }
+        const double perFloor = bench::Median(floor) * 1e9 / count;
+        const double perOwn = (bench::Compare(ours, floor).ratio - 1) * perFloor;
         char notes[128];
-        std::snprintf(notes, sizeof notes, "per item: %.1f ns vs %.1f ns; own work %.1f ns",
-                      ours * 1e9 / count, floor * 1e9 / count, (ours - floor) * 1e9 / count);
-        bench::PrintRow({kBuild, "menu query: GetState vs platform calls only",
-                         n + (count == 1 ? " file" : " files"), bench::FormatDuration(ours),
-                         bench::FormatDuration(floor), ours / floor, notes});
+        std::snprintf(notes, sizeof notes, "per item: platform calls %.1f ns; own work %.1f ns",
+                      perFloor, perOwn);
+        row("menu query: GetState vs platform calls only", n + (count == 1 ? " file" : " files"),
+            ours, floor, notes);
     }
     for (const bench::RequestCase& c : cases) {
-        const double ours = time("request/extension/" + c.name);
-        const double peer = time("request/peer/" + c.name);
-        const double floor = time("request/floor/" + c.name);
-        if (ours == 0 || peer == 0 || floor == 0) {
+        const std::vector<double>& ours = times("request/extension/" + c.name);
+        const std::vector<double>& peer = times("request/peer/" + c.name);
+        const std::vector<double>& floor = times("request/floor/" + c.name);
+        const std::vector<double>& conversion = times("request/conversion/" + c.name);
+        if (ours.empty() || peer.empty() || floor.empty() || conversion.empty()) {
             continue;
         }
         const double bytes = static_cast<double>(bench::ExtensionDocument(c.selection).size());
         const std::string size = bench::FormatBytes(bytes);
-        bench::PrintRow({kBuild, "request document vs peer writer", c.name,
-                         bench::FormatRate(bytes / ours), bench::FormatRate(bytes / peer),
-                         ours / peer, size + "; ratio of times, target <= 1"});
-        bench::PrintRow({kBuild, "request document vs copy-only floor", c.name,
-                         bench::FormatRate(bytes / ours), bench::FormatRate(bytes / floor),
-                         ours / floor, size + "; ratio of times, target <= 3"});
+        char share[160];
+        std::snprintf(share, sizeof share,
+                      "; the simulation's WideCharToMultiByte alone %s, %.0f%% of the "
+                      "extension's time; not judged",
+                      bench::FormatDuration(bench::Median(conversion)).c_str(),
+                      100 * bench::Median(conversion) / bench::Median(ours));
+        row("request document vs peer writer, timing the simulation's conversion", c.name, ours,
+            peer, size + " from both" + share);
+        row("request document vs copy-only floor, timing the simulation's conversion", c.name, ours,
+            floor, "the same " + size + " from both" + share);
     }
     return 0;
 }

@@ -7,6 +7,8 @@
 #include <rapidjson/stringbuffer.h>
 #include <rapidjson/writer.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 
@@ -227,6 +229,17 @@ std::string PeerDocument(const ShellSelection& selection)
     return std::string(buffer.GetString(), buffer.GetSize());
 }
 
+ShellSelection EscapedSelection(const ShellSelection& selection)
+{
+    ShellSelection escaped;
+    escaped.kind = selection.kind;
+    escaped.paths.reserve(selection.paths.size());
+    for (const std::wstring& path : selection.paths) {
+        escaped.paths.push_back(EscapeJsonString(path));
+    }
+    return escaped;
+}
+
 std::string CopyOnlyDocument(const ShellSelection& selection)
 {
     const std::wstring key = MergeTool().key;
@@ -282,8 +295,77 @@ bool SameDocument(const std::string& ours, const std::string& peer)
     return true;
 }
 
+double Spread::FromOne() const
+{
+    return std::max(std::fabs(low - 1), std::fabs(high - 1));
+}
+
+double Spread::StandardError() const
+{
+    // For a normal spread, sigma = IQR / 1.349 and a median's error is 1.2533 sigma / sqrt(n).
+    return count == 0 ? 0 : 1.2533 * (high - low) / 1.349 / std::sqrt(static_cast<double>(count));
+}
+
+namespace {
+
+// The q-quantile of sorted values, interpolated between neighbours.
+double Quantile(const std::vector<double>& sorted, double q)
+{
+    if (sorted.empty()) {
+        return 0;
+    }
+    const double position = q * static_cast<double>(sorted.size() - 1);
+    const auto below = static_cast<std::size_t>(position);
+    const std::size_t above = std::min(below + 1, sorted.size() - 1);
+    const double fraction = position - static_cast<double>(below);
+    return sorted[below] + (sorted[above] - sorted[below]) * fraction;
+}
+
+} // namespace
+
+double Median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return Quantile(values, 0.5);
+}
+
+Spread Compare(const std::vector<double>& measurement, const std::vector<double>& baseline)
+{
+    std::vector<double> ratios;
+    for (std::size_t i = 0; i < measurement.size() && i < baseline.size(); ++i) {
+        ratios.push_back(measurement[i] / baseline[i]);
+    }
+    std::sort(ratios.begin(), ratios.end());
+    return {Quantile(ratios, 0.5), Quantile(ratios, 0.25), Quantile(ratios, 0.75), ratios.size()};
+}
+
+std::string FormatSpread(const Spread& spread, const char* unit)
+{
+    char text[64];
+    std::snprintf(text, sizeof text, "%.3f-%.3f (%zu %s)", spread.low, spread.high, spread.count,
+                  unit);
+    return text;
+}
+
+std::string Verdict(double ratio, double limit, double aaSpread)
+{
+    const double margin = (ratio - limit) / limit;
+    char text[128];
+    const char* const outcome = std::fabs(margin) <= aaSpread ? "undecided"
+                                : margin < 0                  ? "met"
+                                                              : "missed";
+    std::snprintf(text, sizeof text, "target <= %g: %s, %.0f%% %s (A/A spread %.1f%%)", limit,
+                  outcome, std::fabs(margin) * 100, margin < 0 ? "under" : "over", aaSpread * 100);
+    return text;
+}
+
 std::string FormatDuration(double seconds)
 {
+    if (seconds < 0) {
+        std::string text = FormatDuration(-seconds);
+        text.insert(text.begin(), '-');
+        return text;
+    }
     char text[32];
     if (seconds >= 1e-3) {
         std::snprintf(text, sizeof text, "%.2f ms", seconds * 1e3);
@@ -317,9 +399,9 @@ std::string FormatRate(double bytesPerSecond)
 
 void PrintRow(const Row& row)
 {
-    std::printf("| %s | %s | %s | %s | %s | %.3f | %s |\n", row.build.c_str(),
+    std::printf("| %s | %s | %s | %s | %s | %.3f | %s | %s |\n", row.build.c_str(),
                 row.comparison.c_str(), row.caseName.c_str(), row.extension.c_str(),
-                row.baseline.c_str(), row.ratio, row.notes.c_str());
+                row.baseline.c_str(), row.ratio, row.spread.c_str(), row.notes.c_str());
     std::fflush(stdout);
 }
 

@@ -39,11 +39,43 @@ ShellSelection PlainSelection(std::size_t count, std::size_t pathBytes);
 std::string ExtensionDocument(const ShellSelection& selection);
 // The same document from a general-purpose JSON writer.
 std::string PeerDocument(const ShellSelection& selection);
-// The same text without any escaping, copied and converted to UTF-8: the least any encoder of
-// this document has to do.
+// The selection with each path replaced by its JSON-escaped form (EscapeJsonString), made
+// before any timing.
+ShellSelection EscapedSelection(const ShellSelection& selection);
+// The document's text copied as it stands into one reserved string, without escaping, then
+// converted to UTF-8 in the same two passes as the extension's: the least any encoder has to
+// do to produce these bytes. Given EscapedSelection(s), its bytes are exactly those of
+// ExtensionDocument(s), so the two are compared by time for the same output.
 std::string CopyOnlyDocument(const ShellSelection& selection);
 // Whether two documents are equal but for the letter case of hexadecimal escapes.
 bool SameDocument(const std::string& ours, const std::string& peer);
+
+// A comparison of two series of times, one of each per round, by their ratios round by round:
+// the median and the interquartile range. (Process starts under Wine take one of two typical
+// times, so that the median of each series jumps between them; the ratio of two runs of the
+// same round is far steadier.)
+struct Spread
+{
+    double ratio = 0; // the median of the per-round ratios
+    double low = 0;   // their 25th percentile
+    double high = 0;  // 75th percentile
+    std::size_t count = 0;
+
+    // How far the middle half reaches from 1, as a fraction: the A/A spread.
+    double FromOne() const;
+    // The standard error of the ratio, estimated from the interquartile range.
+    double StandardError() const;
+};
+
+double Median(std::vector<double> values);
+// Of measurement[i] / baseline[i], for the rounds that both have.
+Spread Compare(const std::vector<double>& measurement, const std::vector<double>& baseline);
+// "0.981-1.032 (41 rounds)".
+std::string FormatSpread(const Spread& spread, const char* unit);
+// Whether `ratio` keeps within `limit`, said only when its margin (relative to the limit) is
+// larger than `aaSpread`, the A/A spread of the same comparison: "target <= 3: met, 39% under
+// (A/A spread 4%)", or "undecided" when the margin is within the A/A spread.
+std::string Verdict(double ratio, double limit, double aaSpread);
 
 // One line of the combined table.
 struct Row
@@ -54,6 +86,7 @@ struct Row
     std::string extension;
     std::string baseline;
     double ratio = 0;
+    std::string spread;
     std::string notes;
 };
 

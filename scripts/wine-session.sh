@@ -16,3 +16,13 @@ start_wine() {
     fi
     trap 'wineserver -k </dev/null >/dev/null 2>&1 || true' EXIT
 }
+
+# Runs a Windows program under Wine without address randomization (cmake/run-under-wine.sh says
+# why), where the kernel allows it.
+run_wine() {
+    if setarch --addr-no-randomize true 2>/dev/null; then
+        setarch --addr-no-randomize wine "$@"
+    else
+        wine "$@"
+    fi
+}
