@@ -1,8 +1,8 @@
 #include "commands/tool_catalogue.h"
+#include "support/guid_text.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <iterator>
 #include <set>
 #include <string>
@@ -34,16 +34,6 @@ TEST(ToolCatalogue, HoldsTheEightToolsInMenuOrder)
     EXPECT_EQ(std::wstring(kRootTitle), L"Zanfor PDF Tools");
     EXPECT_EQ(std::wstring(kCommandToolTip),
               L"Open the selected PDFs or folder in Zanfor PDF Tools.");
-}
-
-// In the registry's form, spelled out independently of the platform's formatting.
-std::string GuidText(const GUID& g)
-{
-    char text[40];
-    std::snprintf(text, sizeof text, "{%08X-%04X-%04X-%02X%02X-%02X%02X%02X%02X%02X%02X}",
-                  static_cast<unsigned>(g.Data1), g.Data2, g.Data3, g.Data4[0], g.Data4[1],
-                  g.Data4[2], g.Data4[3], g.Data4[4], g.Data4[5], g.Data4[6], g.Data4[7]);
-    return text;
 }
 
 // Explorer knows each entry by its canonical name, and the package registers the class

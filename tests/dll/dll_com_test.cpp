@@ -199,16 +199,6 @@ std::string ExpectedRequest(const char* tool, const char* kind,
     return bytes;
 }
 
-std::optional<std::wstring> Environment(const wchar_t* name)
-{
-    wchar_t value[32768];
-    const DWORD length = GetEnvironmentVariableW(name, value, 32768);
-    if (length == 0 || length >= 32768) {
-        return std::nullopt;
-    }
-    return std::wstring(value, length);
-}
-
 // Invoking tools for real: the application started is the fixture, placed beside the DLL under
 // the application's name; without package identity the module folder is where it is found.
 class ShellExtensionInvoke : public ShellExtensionDll
@@ -216,12 +206,9 @@ class ShellExtensionInvoke : public ShellExtensionDll
 protected:
     void SetUp() override
     {
-        m_savedTmp = Environment(L"TMP");
-        m_savedTemp = Environment(L"TEMP");
         ShellExtensionDll::SetUp();
         temp = documents.AddFolder(L"temp");
-        SetEnvironmentVariableW(L"TMP", temp.c_str());
-        SetEnvironmentVariableW(L"TEMP", temp.c_str());
+        tempOverride.emplace(temp);
         record = documents / L"received.bin";
         SetEnvironmentVariableW(kFixtureOutputVariable, record.c_str());
         a = documents.AddFile(L"Annual Report.pdf");
@@ -237,8 +224,7 @@ protected:
         root.Reset();
         SetEnvironmentVariableW(kFixtureOutputVariable, nullptr);
         // The temporary directory of the next test must not be this one, which goes away.
-        SetEnvironmentVariableW(L"TMP", m_savedTmp ? m_savedTmp->c_str() : nullptr);
-        SetEnvironmentVariableW(L"TEMP", m_savedTemp ? m_savedTemp->c_str() : nullptr);
+        tempOverride.reset();
         ShellExtensionDll::TearDown();
     }
 
@@ -264,8 +250,7 @@ protected:
     std::vector<ComPtr<IExplorerCommand>> tools;
 
 private:
-    std::optional<std::wstring> m_savedTmp;
-    std::optional<std::wstring> m_savedTemp;
+    std::optional<TemporaryDirectoryOverride> tempOverride;
 };
 
 TEST_F(ShellExtensionInvoke, OnePdfFileReachesTheApplicationOnItsCommandLine)

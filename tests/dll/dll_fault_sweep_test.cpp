@@ -288,7 +288,7 @@ Operation Invocation(const char* name, const wchar_t* tool, std::vector<std::wst
                 const bool activated =
                     packaged && (fault == nullptr || !IsActivationCall(fault->name));
                 EXPECT_EQ(state.activations, activated ? 1u : 0u);
-                EXPECT_EQ(state.processesStarted, activated ? 0u : 1u);
+                EXPECT_EQ(state.startedProcessIds.size(), activated ? 0u : 1u);
                 if (activated) {
                     EXPECT_EQ(state.activatedAppUserModelId, std::wstring(kFamilyName) + L"!App");
                 }
@@ -491,7 +491,7 @@ protected:
         // Requests under a temporary directory of this test alone, and a current directory
         // that holds no application.
         savedDirectory = CurrentDirectory();
-        SetEnvironmentVariableW(L"TMP", temp.Path().c_str());
+        tempOverride.emplace(temp.Path());
         SetCurrentDirectoryW(emptyFolder.Path().c_str());
         shellLaunchFolder = temp / L"ZanforPdfTools\\shell-launch";
 
@@ -526,7 +526,7 @@ protected:
             }
         }
         SetCurrentDirectoryW(savedDirectory.c_str());
-        SetEnvironmentVariableW(L"TMP", nullptr);
+        tempOverride.reset();
     }
 
     // Runs the operation with call `failCall` or allocation `failAllocation` failing (0: none).
@@ -579,7 +579,7 @@ protected:
         EXPECT_TRUE(state.openHandles.empty()) << state.openHandles.size() << " handles left open";
         EXPECT_TRUE(state.shellStrings.empty())
             << state.shellStrings.size() << " Shell strings not freed";
-        const unsigned starts = state.processesStarted + state.activations;
+        const std::size_t starts = state.startedProcessIds.size() + state.activations;
         EXPECT_EQ(starts, SUCCEEDED(hr) && operation.starts ? 1u : 0u)
             << "starts after " << HResultText(hr);
         startedProcesses.insert(startedProcesses.end(), state.startedProcessIds.begin(),
@@ -608,6 +608,7 @@ protected:
 
     TemporaryFolder documents;
     TemporaryFolder temp;
+    std::optional<TemporaryDirectoryOverride> tempOverride;
     TemporaryFolder emptyFolder;
     std::wstring shellLaunchFolder;
     std::wstring savedDirectory;

@@ -89,7 +89,6 @@ BOOL WINAPI WrapCreateProcessW(LPCWSTR application, LPWSTR commandLine,
     injected::State& state = Current();
     state.openHandles.insert(information->hProcess);
     state.openHandles.insert(information->hThread);
-    ++state.processesStarted;
     state.startedProcessIds.push_back(information->dwProcessId);
     state.startArguments = arguments;
     return TRUE;

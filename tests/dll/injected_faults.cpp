@@ -16,7 +16,6 @@ void BeginRun()
     state.allocations = 0;
     state.failAllocation = 0;
     state.failedAllocation = false;
-    state.processesStarted = 0;
     state.startedProcessIds.clear();
     state.activations = 0;
     state.activatedAppUserModelId.clear();

@@ -46,7 +46,6 @@ struct State
     std::set<void*> shellStrings; // handed to the DLL, which must free them
     long liveTestObjects = 0;     // Shell items, arrays and activation managers alive
     // Starts that went through.
-    unsigned processesStarted = 0;
     std::vector<DWORD> startedProcessIds;
     unsigned activations = 0;
     std::wstring activatedAppUserModelId;

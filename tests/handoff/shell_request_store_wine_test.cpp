@@ -10,7 +10,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <optional>
 #include <set>
 #include <string>
 #include <thread>
@@ -73,42 +72,17 @@ bool IsGuidText(const std::wstring& text)
     return true;
 }
 
-std::optional<std::wstring> Environment(const wchar_t* name)
-{
-    wchar_t value[32768];
-    const DWORD length = GetEnvironmentVariableW(name, value, 32768);
-    if (length == 0 || length >= 32768) {
-        return std::nullopt;
-    }
-    return std::wstring(value, length);
-}
-
 // Points TMP and TEMP, and so GetTempPathW, at a fresh folder while a test runs.
 class ShellRequestOnDisk : public ::testing::Test
 {
 protected:
     TemporaryFolder temp;
+    TemporaryDirectoryOverride tempOverride{temp.Path() + L"\\"};
 
-    void SetUp() override
-    {
-        m_savedTmp = Environment(L"TMP");
-        m_savedTemp = Environment(L"TEMP");
-        const std::wstring path = temp.Path() + L"\\";
-        ASSERT_TRUE(SetEnvironmentVariableW(L"TMP", path.c_str()));
-        ASSERT_TRUE(SetEnvironmentVariableW(L"TEMP", path.c_str()));
-    }
-    void TearDown() override
-    {
-        SetEnvironmentVariableW(L"TMP", m_savedTmp ? m_savedTmp->c_str() : nullptr);
-        SetEnvironmentVariableW(L"TEMP", m_savedTemp ? m_savedTemp->c_str() : nullptr);
-    }
+    void SetUp() override { ASSERT_TRUE(tempOverride.Applied()); }
 
     std::wstring AppFolder() const { return temp / L"ZanforPdfTools"; }
     std::wstring Folder() const { return AppFolder() + L"\\shell-launch"; }
-
-private:
-    std::optional<std::wstring> m_savedTmp;
-    std::optional<std::wstring> m_savedTemp;
 };
 
 TEST_F(ShellRequestOnDisk, MakesTheFolderWithItsParentsAndReusesIt)

@@ -4,25 +4,16 @@
 #include "commands/tool_catalogue.h"
 #include "handoff/application_launcher.h"
 #include "handoff/application_locator.h"
+#include "support/guid_text.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <fstream>
 #include <regex>
 #include <sstream>
 #include <string>
 
 namespace {
-
-std::string GuidText(const GUID& g)
-{
-    char text[40];
-    std::snprintf(text, sizeof text, "%08X-%04X-%04X-%02X%02X-%02X%02X%02X%02X%02X%02X",
-                  static_cast<unsigned>(g.Data1), g.Data2, g.Data3, g.Data4[0], g.Data4[1],
-                  g.Data4[2], g.Data4[3], g.Data4[4], g.Data4[5], g.Data4[6], g.Data4[7]);
-    return text;
-}
 
 // The names are ASCII.
 std::string Narrow(const wchar_t* text)
@@ -55,7 +46,7 @@ TEST_P(PackageManifest, NamesTheClassTheDllServes)
     int references = 0;
     for (auto it = std::sregex_iterator(manifest.begin(), manifest.end(), reference);
          it != std::sregex_iterator(); ++it) {
-        EXPECT_EQ((*it)[2].str(), GuidText(CLSID_PdfToolsCommand));
+        EXPECT_EQ("{" + (*it)[2].str() + "}", GuidText(CLSID_PdfToolsCommand));
         ++references;
     }
     EXPECT_EQ(references, 3) << "the server class and the verbs for PDF files and folders";

@@ -125,21 +125,11 @@ protected:
 #ifdef _WIN32
     // Requests go under a temporary directory of the test's own.
     TemporaryFolder temp;
+    TemporaryDirectoryOverride tempOverride{temp.Path() + L"\\"};
     void SetUp() override
     {
-        wchar_t saved[32768];
-        const DWORD length = GetEnvironmentVariableW(L"TMP", saved, 32768);
-        if (length > 0 && length < 32768) {
-            m_savedTmp.assign(saved, length);
-        }
-        const std::wstring path = temp.Path() + L"\\";
-        ASSERT_TRUE(SetEnvironmentVariableW(L"TMP", path.c_str()));
+        ASSERT_TRUE(tempOverride.Applied());
     }
-    void TearDown() override
-    {
-        SetEnvironmentVariableW(L"TMP", m_savedTmp.empty() ? nullptr : m_savedTmp.c_str());
-    }
-    std::wstring m_savedTmp;
     std::wstring Folder() const
     {
         return temp / L"ZanforPdfTools\\shell-launch";

@@ -48,10 +48,8 @@ std::map<std::wstring, std::string> ReadFolder(const std::wstring& folder)
 TEST(RequestsFromTwoProcesses, NeverOverwriteOneAnother)
 {
     TemporaryFolder temp;
-    wchar_t saved[32768];
-    const DWORD savedLength = GetEnvironmentVariableW(L"TMP", saved, 32768);
-    const std::wstring tmp = temp.Path() + L"\\";
-    ASSERT_TRUE(SetEnvironmentVariableW(L"TMP", tmp.c_str()));
+    const TemporaryDirectoryOverride tempOverride(temp.Path() + L"\\");
+    ASSERT_TRUE(tempOverride.Applied());
 
     // Two writer processes, which inherit TMP, and two threads of this one.
     const std::wstring writer = TestFolder() + L"\\zpt_request_writer.exe";
@@ -90,7 +88,6 @@ TEST(RequestsFromTwoProcesses, NeverOverwriteOneAnother)
         GetExitCodeProcess(process.Get(), &code);
         EXPECT_EQ(code, 0u) << "a writer process failed a request";
     }
-    SetEnvironmentVariableW(L"TMP", savedLength > 0 && savedLength < 32768 ? saved : nullptr);
     EXPECT_EQ(failures, (std::vector<int>{0, 0}));
 
     // Every request of every writer, complete, once; nothing else.

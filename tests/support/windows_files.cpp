@@ -12,6 +12,33 @@ std::wstring ExecutableFolder()
     return folder.substr(0, folder.find_last_of(L'\\'));
 }
 
+namespace {
+
+std::optional<std::wstring> Environment(const wchar_t* name)
+{
+    wchar_t value[32768];
+    const DWORD length = GetEnvironmentVariableW(name, value, 32768);
+    if (length == 0 || length >= 32768) {
+        return std::nullopt;
+    }
+    return std::wstring(value, length);
+}
+
+} // namespace
+
+TemporaryDirectoryOverride::TemporaryDirectoryOverride(const std::wstring& folder)
+    : m_savedTmp(Environment(L"TMP")), m_savedTemp(Environment(L"TEMP"))
+{
+    m_applied = SetEnvironmentVariableW(L"TMP", folder.c_str()) &&
+                SetEnvironmentVariableW(L"TEMP", folder.c_str());
+}
+
+TemporaryDirectoryOverride::~TemporaryDirectoryOverride()
+{
+    SetEnvironmentVariableW(L"TMP", m_savedTmp ? m_savedTmp->c_str() : nullptr);
+    SetEnvironmentVariableW(L"TEMP", m_savedTemp ? m_savedTemp->c_str() : nullptr);
+}
+
 TemporaryFolder::TemporaryFolder()
 {
     wchar_t temp[MAX_PATH + 1] = {};

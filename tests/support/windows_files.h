@@ -3,6 +3,7 @@
 
 #include "platform/com_ptr.h"
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -28,6 +29,24 @@ private:
 
 // The folder of the running test executable, where the build puts the DLL and its fixtures.
 std::wstring ExecutableFolder();
+
+// Points TMP and TEMP, and so GetTempPathW, at `folder` for as long as it lives, also for the
+// processes started meanwhile; the earlier values come back afterwards.
+class TemporaryDirectoryOverride
+{
+public:
+    explicit TemporaryDirectoryOverride(const std::wstring& folder);
+    TemporaryDirectoryOverride(const TemporaryDirectoryOverride&) = delete;
+    TemporaryDirectoryOverride& operator=(const TemporaryDirectoryOverride&) = delete;
+    ~TemporaryDirectoryOverride();
+
+    bool Applied() const { return m_applied; }
+
+private:
+    std::optional<std::wstring> m_savedTmp;
+    std::optional<std::wstring> m_savedTemp;
+    bool m_applied = false;
+};
 
 // Removes a file or a folder tree; true when nothing remains.
 bool RemoveTree(const std::wstring& path);
