@@ -50,7 +50,7 @@ protected:
         if (hr == S_FALSE) {
             EXPECT_EQ(fetched, 0u);
             EXPECT_EQ(command, sentinel) << "the out array is left alone";
-            return L"";
+            return std::wstring();
         }
         EXPECT_HR(S_OK, hr);
         EXPECT_EQ(fetched, 1u);

@@ -2,28 +2,39 @@
 # Builds the shipped DLL a second time, from a copy of the source tree in a folder whose path
 # differs in name and length and with another SOURCE_DATE_EPOCH, and compares the DLL and its
 # debug file byte for byte with those of this build. On a difference it names the sections that
-# differ and how many bytes of each.
+# differ and how many bytes of each. With --built, it compares another DLL (one copied elsewhere)
+# with the second build that an earlier run left in WORK_DIR.
 # Usage: check_reproducible.sh SOURCE_DIR WORK_DIR GENERATOR BUILD_TYPE OBJDUMP DLL
+#        check_reproducible.sh --built WORK_DIR OBJDUMP DLL
 set -eu
-source_dir=$1
-work_dir=$2
-generator=$3
-build_type=$4
-objdump=$5
-dll=$6
+if [ "$1" = --built ]; then
+    work_dir=$2
+    objdump=$3
+    dll=$4
+else
+    source_dir=$1
+    work_dir=$2
+    generator=$3
+    build_type=$4
+    objdump=$5
+    dll=$6
+fi
 
 copy=$work_dir/a-second-copy-of-the-source-tree-in-a-longer-folder
-rm -rf "$work_dir"
-mkdir -p "$copy"
-tar -C "$source_dir" --exclude=./build --exclude='./build-*' --exclude=./.git -cf - . |
-    tar -C "$copy" -xf -
+if [ "$1" != --built ]; then
+    rm -rf "$work_dir"
+    mkdir -p "$copy"
+    tar -C "$source_dir" --exclude=./build --exclude='./build-*' --exclude=./.git -cf - . |
+        tar -C "$copy" -xf -
 
-echo "building the DLL again in $copy"
-SOURCE_DATE_EPOCH=1234567890 cmake -S "$copy" -B "$copy/build/second" -G "$generator" \
-    -DCMAKE_TOOLCHAIN_FILE="$copy/cmake/mingw-w64-x86_64.cmake" -DCMAKE_BUILD_TYPE="$build_type" \
-    -DZPT_BUILD_TESTS=OFF -DZPT_BUILD_BENCHMARKS=OFF -DZPT_BUILD_TOOLS=OFF >/dev/null
-SOURCE_DATE_EPOCH=1234567890 cmake --build "$copy/build/second" -j "$(nproc)" \
-    --target zpt_shell_extension >/dev/null
+    echo "building the DLL again in $copy"
+    SOURCE_DATE_EPOCH=1234567890 cmake -S "$copy" -B "$copy/build/second" -G "$generator" \
+        -DCMAKE_TOOLCHAIN_FILE="$copy/cmake/mingw-w64-x86_64.cmake" \
+        -DCMAKE_BUILD_TYPE="$build_type" \
+        -DZPT_BUILD_TESTS=OFF -DZPT_BUILD_BENCHMARKS=OFF -DZPT_BUILD_TOOLS=OFF >/dev/null
+    SOURCE_DATE_EPOCH=1234567890 cmake --build "$copy/build/second" -j "$(nproc)" \
+        --target zpt_shell_extension >/dev/null
+fi
 
 # Counts the differing bytes of two files by the section of the first that holds them.
 differences() {

@@ -48,8 +48,8 @@ DllWorkspace::~DllWorkspace()
 void DllWorkspace::SetPackaged(bool packaged)
 {
     injected::State& state = injected::Current();
-    state.packageFamilyName = packaged ? kFamilyName : L"";
-    state.packagePath = packaged && dll ? dll->install.Path() : L"";
+    state.packageFamilyName = packaged ? std::wstring(kFamilyName) : std::wstring();
+    state.packagePath = packaged && dll ? dll->install.Path() : std::wstring();
 }
 
 std::vector<std::wstring> DllWorkspace::ShellLaunchFiles() const

@@ -63,7 +63,7 @@ std::string HResultText(HRESULT hr)
     const DWORD length = FormatMessageW(
         FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
         nullptr, static_cast<DWORD>(hr), 0, reinterpret_cast<wchar_t*>(&message), 0, nullptr);
-    std::wstring meaning = length > 0 ? std::wstring(message, length) : L"";
+    std::wstring meaning = length > 0 ? std::wstring(message, length) : std::wstring();
     LocalFree(message);
     while (!meaning.empty() && (meaning.back() == L'\n' || meaning.back() == L'\r' ||
                                 meaning.back() == L' ' || meaning.back() == L'.')) {
