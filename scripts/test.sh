@@ -14,9 +14,18 @@ cd "$root"
 
 jobs=$(nproc)
 # The Windows build and its tests take longest: they get every core, the builds beside them a
-# share each.
-share=$(((jobs + 3) / 4))
-[ "$share" -ge 2 ] || share=2
+# share each. On a machine of few cores, builds side by side cost more CPU time than they save
+# (each compiler loses its caches at every switch): there the Windows build goes first, alone,
+# and the host builds follow it one after another, beside the Windows tests, which wait on Wine
+# more than they compute.
+if [ "$jobs" -ge 8 ]; then
+    share=$(((jobs + 3) / 4))
+    host_after="" asan_after="" tsan_after="" fuzzers_after="" sdk_after=""
+else
+    share=$jobs
+    host_after="--later windows-build" asan_after="--later host" tsan_after="--later asan"
+    fuzzers_after="--later tsan" sdk_after="--later windows"
+fi
 fuzz_seconds=${ZPT_FUZZ_SECONDS:-20}
 logs="$root/build/test-logs"
 state="$logs/.steps"
@@ -39,23 +48,28 @@ windows_tests() {
     ctest --preset windows -j "$jobs" --output-on-failure
 }
 
-# step NAME TITLE [--after STEP]... COMMAND...: one line of the summary, in this order. COMMAND
-# runs with its output in NAME.log, stopping at its first failing command, once every STEP it
-# comes after has passed.
+# step NAME TITLE [--after STEP | --later STEP]... COMMAND...: one line of the summary, in this
+# order. COMMAND runs with its output in NAME.log, stopping at its first failing command, once
+# every STEP it comes --after has passed and every STEP it runs --later than has ended.
 steps() {
     step dependencies "what the builds and tests need" sh scripts/install-dependencies.sh
-    step host "host build (Linux, simulated platform)" --after dependencies \
-        preset host "$share" -DZPT_BUILD_TESTS=ON
-    step asan "host build under AddressSanitizer, UndefinedBehaviorSanitizer, LeakSanitizer" \
-        --after dependencies preset host-asan "$share"
-    step tsan "concurrency tests under ThreadSanitizer" --after dependencies \
-        preset host-tsan "$share"
-    step fuzzers "each fuzzer for ${fuzz_seconds} s, side by side" --after dependencies \
-        env ZPT_JOBS="$share" sh scripts/fuzz.sh "$fuzz_seconds"
     step windows-build "Windows build (mingw-w64)" --after dependencies windows_build
     step windows "the Windows build's tests under Wine" --after windows-build windows_tests
+    # shellcheck disable=SC2086 # each *_after is empty or "--later STEP"
+    step host "host build (Linux, simulated platform)" --after dependencies $host_after \
+        preset host "$share" -DZPT_BUILD_TESTS=ON
+    # shellcheck disable=SC2086
+    step asan "host build under AddressSanitizer, UndefinedBehaviorSanitizer, LeakSanitizer" \
+        --after dependencies $asan_after preset host-asan "$share"
+    # shellcheck disable=SC2086
+    step tsan "concurrency tests under ThreadSanitizer" --after dependencies $tsan_after \
+        preset host-tsan "$share"
+    # shellcheck disable=SC2086
+    step fuzzers "each fuzzer for ${fuzz_seconds} s, side by side" --after dependencies \
+        $fuzzers_after env ZPT_JOBS="$share" sh scripts/fuzz.sh "$fuzz_seconds"
+    # shellcheck disable=SC2086
     step sdk-macros "the Windows build's sources under the Windows SDK's own macros" \
-        --after windows-build \
+        --after windows-build $sdk_after \
         cmake -D COMPILE_COMMANDS=build/windows/compile_commands.json -D SOURCE_DIR="$root" \
         -D WORK_DIR=build/windows/sdk-macros -D JOBS="$jobs" -P tests/ci/check_sdk_macros.cmake
 }
@@ -70,12 +84,12 @@ if [ "${1:-}" = --step ]; then
         [ "$name" = "$only" ] || return 0
         shift 2
         echo $$ >"$state/$name.pid"
-        while [ "${1:-}" = --after ]; do
+        while [ "${1:-}" = --after ] || [ "${1:-}" = --later ]; do
             while [ ! -f "$state/$2.result" ]; do
                 sleep 1
             done
             read -r other_status _ <"$state/$2.result"
-            if [ "$other_status" != 0 ]; then
+            if [ "$1" = --after ] && [ "$other_status" != 0 ]; then
                 echo "not run: $2 failed" >"$logs/$name.log"
                 echo "skipped $2" >"$state/$name.result.new"
                 mv "$state/$name.result.new" "$state/$name.result"
@@ -105,7 +119,7 @@ order=""
 step() {
     name=$1 title=$2
     shift 2
-    while [ "${1:-}" = --after ]; do
+    while [ "${1:-}" = --after ] || [ "${1:-}" = --later ]; do
         case "$order " in
         *" $2 "*) shift 2 ;;
         *)

@@ -15,8 +15,10 @@ cat >"$work/steps" <<'EOF'
 steps() {
     step passes "a passing step" sh -c 'echo "100% tests passed, 0 tests failed out of 3"'
     step fails "a failing step" --after passes \
-        sh -c 'echo "the cause"; echo "75% tests passed, 1 tests failed out of 4"; exit 8'
+        sh -c 'echo "the cause"; echo "75% tests passed, 1 tests failed out of 4"; touch fails.ended; exit 8'
     step after-failed "a step after the failing one" --after fails touch never-run
+    step later-than-failed "a step later than the failing one" --later fails \
+        sh -c 'test -f fails.ended'
     step stops "a step that stops at its first failure" stops_at_first_failure
     step dies "a step whose runner dies" sh -c 'kill -9 $PPID'
     step meet-a "meets meet-b" meet a b
@@ -59,6 +61,7 @@ done <<'EOF'
 ^passes +ok \([0-9]+ s, 3 tests passed, 0 failed\)$
 ^fails +FAILED \(exit 8 after [0-9]+ s, 3 tests passed, 1 failed\)$
 ^after-failed +FAILED \(not run: fails failed\)$
+^later-than-failed +ok \([0-9]+ s\)$
 ^stops +FAILED \(exit 1 after [0-9]+ s\)$
 ^dies +FAILED \(ended with exit 137 before its result\)$
 ^meet-a +ok \([0-9]+ s\)$
