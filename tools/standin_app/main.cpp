@@ -25,6 +25,7 @@
 // <U+XXXX>, so that no path can add a line of its own to the report.
 //
 // With --self-test REPORT_DIR FIXTURE_DIR it drives the DLL instead (self_test.h).
+#include "file_writes.h"
 #include "package_identity.h"
 #include "self_test.h"
 #include "shell_request_receiver.h"
@@ -125,18 +126,8 @@ std::wstring ReportPath()
 // add their whole report.
 bool AppendReport(const std::string& report)
 {
-    const HANDLE log =
-        CreateFileW(ReportPath().c_str(), FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                    nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (log == INVALID_HANDLE_VALUE) {
-        return false;
-    }
-    DWORD written = 0;
-    const bool ok =
-        WriteFile(log, report.data(), static_cast<DWORD>(report.size()), &written, nullptr) &&
-        written == report.size();
-    CloseHandle(log);
-    return ok;
+    return WriteToFile(ReportPath(), report, FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                       OPEN_ALWAYS);
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 
 #include "commands/tool_catalogue.h"
 #include "dll/import_table.h"
+#include "file_writes.h"
 #include "package_identity.h"
 #include "platform/com_ptr.h"
 #include "self_test_checks.h"
@@ -82,42 +83,32 @@ bool MakeFolder(const std::wstring& path)
 
 bool WriteWholeFile(const std::wstring& path, const std::string& bytes)
 {
-    const HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                                    FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE) {
-        return false;
-    }
-    DWORD written = 0;
-    const bool ok =
-        WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) &&
-        written == bytes.size();
-    CloseHandle(file);
-    return ok;
+    return WriteToFile(path, bytes, GENERIC_WRITE, 0, CREATE_ALWAYS);
 }
 
 // What was appended to the file from `offset` on; empty while it does not exist.
 std::string ReadFrom(const std::wstring& path, LONGLONG offset)
 {
-    const HANDLE file = CreateFileW(path.c_str(), GENERIC_READ,
-                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE) {
+    const HANDLE opened = CreateFileW(path.c_str(), GENERIC_READ,
+                                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                      nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (opened == INVALID_HANDLE_VALUE) {
         return {};
     }
+    const UniqueHandle file(opened);
     std::string bytes;
     LARGE_INTEGER size{};
     LARGE_INTEGER start{};
     start.QuadPart = offset;
-    if (GetFileSizeEx(file, &size) && size.QuadPart > offset &&
-        SetFilePointerEx(file, start, nullptr, FILE_BEGIN)) {
+    if (GetFileSizeEx(file.Get(), &size) && size.QuadPart > offset &&
+        SetFilePointerEx(file.Get(), start, nullptr, FILE_BEGIN)) {
         bytes.resize(static_cast<std::size_t>(size.QuadPart - offset));
         DWORD read = 0;
-        if (!ReadFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &read, nullptr)) {
+        if (!ReadFile(file.Get(), bytes.data(), static_cast<DWORD>(bytes.size()), &read, nullptr)) {
             read = 0;
         }
         bytes.resize(read);
     }
-    CloseHandle(file);
     return bytes;
 }
 
