@@ -8,6 +8,10 @@ const fs = require("node:fs");
 const path = require("node:path");
 const { requireGlobal, globalFile } = require("./npm_global.cjs");
 
+// The grammar runs for milliseconds; V8's optimising WebAssembly compiler would spend seconds of
+// CPU time on it first.
+require("node:v8").setFlagsFromString("--liftoff-only");
+
 function scriptsBelow(root) {
     const found = [];
     const walk = (folder) => {
