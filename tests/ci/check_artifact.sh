@@ -1,8 +1,11 @@
 #!/bin/sh
 # The Windows build's tests staged into a folder away from the build tree, as the CI's Linux job
-# uploads them, and run from there once, as the Windows job runs them: the staged tree holds
-# every test executable that the build's ctest runs, byte for byte; each runs there exactly the
-# tests that ctest knows of it; all pass. Without the DLL a run of one executable fails and names
+# uploads them, and run from there as the Windows job runs them: the staged tree holds every test
+# executable that the build's ctest runs, byte for byte, and each lists there exactly the tests
+# that ctest knows of it. The Windows job's script then runs from the staged tree over a subset
+# that reaches every executable and every check of the script: the first test of each executable
+# (GTEST_FILTER), and the Explorer stand-in without the limits that only Wine can play, which the
+# build's own tools.ExplorerStandIn plays. Without the DLL a run of one executable fails and names
 # it, so a failure is not lost on the way.
 # Usage: check_artifact.sh BUILD WORK RUNNER...
 set -u
@@ -49,29 +52,47 @@ while read -r exe; do
     cmp -s "$build/$exe" "$artifact/$exe" || fail "the staged $exe differs from the build's"
 done <"$work/staged-executables"
 
-if sh "$root/scripts/run-windows-tests.sh" "$artifact" "$@" >"$work/run.log" 2>&1; then
-    echo "ok: the staged tests pass where they were copied"
+# What each executable holds, from its own list of tests run where it was staged, against what
+# ctest knows of it.
+while read -r exe; do
+    (cd "$artifact/$(dirname "$exe")" && "$@" "$artifact/$exe" --gtest_list_tests </dev/null) |
+        tr -d '\r' | awk '/^[^ ]/ { suite = $1 } /^  [^ ]/ { print suite $1 }' | sort >"$work/listed"
+    awk -v exe="$exe" '$1 == exe { print $2 }' "$work/expected-tests" | sort >"$work/known"
+    if ! diff "$work/known" "$work/listed" >"$work/diff" 2>&1; then
+        fail "$(basename "$exe" .exe) does not hold there what ctest knows of it (< ctest, > staged):"
+        sed 's/^/    /' "$work/diff"
+    fi
+done <"$work/staged-executables"
+[ "$failed" -ne 0 ] ||
+    echo "ok: $(wc -l <"$work/staged-executables") executables hold their $(wc -l <"$work/expected-tests") tests there"
+
+# The first test of each executable; the request samples' first writes a request document, which
+# the script's schema check needs.
+awk '!seen[$1]++ { print $2 }' "$work/expected-tests" >"$work/subset"
+if GTEST_FILTER=$(paste -s -d : "$work/subset") ZPT_STANDIN_WITHOUT_WINE_LIMITS=1 \
+    sh "$root/scripts/run-windows-tests.sh" "$artifact" "$@" >"$work/run.log" 2>&1; then
+    echo "ok: the staged tests pass where they were copied, $(wc -l <"$work/subset") of them"
 else
     fail "the staged tests fail where they were copied:"
     sed 's/^/    /' "$work/run.log"
 fi
 
-# What each executable ran there, from its GoogleTest report, against what ctest knows of it.
+# What each executable ran there, from its GoogleTest report: its test of the subset.
 while read -r exe; do
     name=$(basename "$exe" .exe)
     sed -n 's|.*<testcase name="\([^"]*\)".* classname="\([^"]*\)".*|\2.\1|p' \
         "$artifact/test-results/$name.xml" 2>/dev/null | sort >"$work/ran"
-    awk -v exe="$exe" '$1 == exe { print $2 }' "$work/expected-tests" | sort >"$work/known"
+    awk -v exe="$exe" '$1 == exe { print $2 }' "$work/expected-tests" | grep -F -x -f "$work/subset" |
+        sort >"$work/known"
     if ! diff "$work/known" "$work/ran" >"$work/diff" 2>&1; then
-        fail "$name did not run there what ctest knows of it (< ctest, > the staged run):"
+        fail "$name did not run there its test of the subset (< expected, > the staged run):"
         sed 's/^/    /' "$work/diff"
     fi
 done <"$work/staged-executables"
-[ "$failed" -ne 0 ] ||
-    echo "ok: $(wc -l <"$work/staged-executables") executables ran their $(wc -l <"$work/expected-tests") tests there"
 
 rm -f "$artifact/bin/ZanforPdfTools.ShellExtension.dll"
-if sh "$root/scripts/run-windows-tests.sh" --only dll_tests "$artifact" "$@" >"$work/broken.log" 2>&1; then
+if GTEST_FILTER=$(paste -s -d : "$work/subset") \
+    sh "$root/scripts/run-windows-tests.sh" --only dll_tests "$artifact" "$@" >"$work/broken.log" 2>&1; then
     fail "the run passes without the DLL"
 elif ! grep -q '^FAIL: dll_tests (0 passed)$' "$work/broken.log"; then
     fail "the run without the DLL does not name the failed executable:"

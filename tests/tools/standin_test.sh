@@ -74,11 +74,18 @@ expect 0 "Selection: 2 items" --dll "$dll" --brief --paths-from "$(windows_path 
 
 # The limits below are Wine's to play: their paths pass MAX_PATH, which a process on Windows
 # reaches only with the system's long-path setting and a long-path-aware manifest, and they
-# point TMP at a folder of their own through Wine's cmd.
+# point TMP at a folder of their own through Wine's cmd. ZPT_STANDIN_WITHOUT_WINE_LIMITS=1 leaves
+# them out under Wine too, for a run that stands in for the Windows job's.
+skipped=
 if command -v cygpath >/dev/null 2>&1; then
+    skipped="skipped on Windows"
+elif [ "${ZPT_STANDIN_WITHOUT_WINE_LIMITS:-}" = 1 ]; then
+    skipped="skipped as on Windows"
+fi
+if [ -n "$skipped" ]; then
     for case in "paths of 260 characters or more" "10000 paths in a request of 8388608 bytes" \
         "one byte more" "10001 items" "a temporary folder beyond MAX_PATH"; do
-        echo "skipped on Windows: $case (needs Wine: paths beyond MAX_PATH); the Linux job runs it"
+        echo "$skipped: $case (needs Wine: paths beyond MAX_PATH); the Linux job runs it"
     done
     exit $failed
 fi
