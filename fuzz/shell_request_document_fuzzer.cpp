@@ -53,20 +53,25 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         Fail("a well-formed document was refused");
     }
 
-    nlohmann::json document;
+    // Parsed in insertion order: members in their fixed order, no whitespace and the shortest
+    // escapes are what the parser writes back for the same document.
+    nlohmann::ordered_json document;
     try {
-        document = nlohmann::json::parse(bytes);
+        document = nlohmann::ordered_json::parse(bytes);
     } catch (const nlohmann::json::exception&) {
         Fail("the document is not JSON");
     }
     if (!document.is_object() || document.size() != 4) {
         Fail("not an object of four members");
     }
+    if (document.dump() != bytes) {
+        Fail("the document is not in compact canonical form");
+    }
     if (document["Version"] != 1 || document["ToolKey"] != Utf8(key) ||
         document["ItemKind"] != (folder ? "Folder" : "Files")) {
         Fail("a member differs");
     }
-    const nlohmann::json& list = document["Paths"];
+    const nlohmann::ordered_json& list = document["Paths"];
     if (!list.is_array() || list.size() != paths.size()) {
         Fail("the path list differs in length");
     }
@@ -74,12 +79,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (list[i] != Utf8(paths[i])) {
             Fail("a path differs");
         }
-    }
-    // Members in their fixed order, no whitespace, and the shortest escapes: what the parser
-    // writes for the same document in insertion order.
-    const nlohmann::ordered_json ordered = nlohmann::ordered_json::parse(bytes);
-    if (ordered.dump() != bytes) {
-        Fail("the document is not in compact canonical form");
     }
     return 0;
 }
