@@ -10,9 +10,9 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
-#include <regex>
 #include <sstream>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -35,6 +35,20 @@ std::string ReadManifest(const char* path)
     return text.str();
 }
 
+// Each text between `opening` (which ends in a quote) and the next quote.
+std::vector<std::string> QuotedValuesAfter(const std::string& text, const std::string& opening)
+{
+    std::vector<std::string> values;
+    for (auto at = text.find(opening); at != std::string::npos; at = text.find(opening, at + 1)) {
+        const auto start = at + opening.size();
+        const auto end = text.find('"', start);
+        if (end != std::string::npos) {
+            values.push_back(text.substr(start, end - start));
+        }
+    }
+    return values;
+}
+
 class PackageManifest : public ::testing::TestWithParam<const char*>
 {
 protected:
@@ -43,14 +57,14 @@ protected:
 
 TEST_P(PackageManifest, NamesTheClassTheDllServes)
 {
-    const std::regex reference(R"((Clsid|<com:Class Id)="([^"]*)\")");
-    int references = 0;
-    for (auto it = std::sregex_iterator(manifest.begin(), manifest.end(), reference);
-         it != std::sregex_iterator(); ++it) {
-        EXPECT_EQ("{" + (*it)[2].str() + "}", GuidText(CLSID_PdfToolsCommand));
-        ++references;
+    std::vector<std::string> references = QuotedValuesAfter(manifest, "Clsid=\"");
+    for (const std::string& reference : QuotedValuesAfter(manifest, "<com:Class Id=\"")) {
+        references.push_back(reference);
     }
-    EXPECT_EQ(references, 3) << "the server class and the verbs for PDF files and folders";
+    for (const std::string& reference : references) {
+        EXPECT_EQ("{" + reference + "}", GuidText(CLSID_PdfToolsCommand));
+    }
+    EXPECT_EQ(references.size(), 3u) << "the server class and the verbs for PDF files and folders";
     EXPECT_NE(manifest.find("Path=\"ZanforPdfTools.ShellExtension.dll\""), std::string::npos);
 }
 
