@@ -69,7 +69,8 @@ done <"$work/staged-executables"
 # The first test of each executable; the request samples' first writes a request document, which
 # the script's schema check needs.
 awk '!seen[$1]++ { print $2 }' "$work/expected-tests" >"$work/subset"
-if GTEST_FILTER=$(paste -s -d : "$work/subset") ZPT_STANDIN_WITHOUT_WINE_LIMITS=1 \
+subset_filter=$(paste -s -d : "$work/subset")
+if GTEST_FILTER=$subset_filter ZPT_STANDIN_WITHOUT_WINE_LIMITS=1 \
     sh "$root/scripts/run-windows-tests.sh" "$artifact" "$@" >"$work/run.log" 2>&1; then
     echo "ok: the staged tests pass where they were copied, $(wc -l <"$work/subset") of them"
 else
@@ -91,7 +92,7 @@ while read -r exe; do
 done <"$work/staged-executables"
 
 rm -f "$artifact/bin/ZanforPdfTools.ShellExtension.dll"
-if GTEST_FILTER=$(paste -s -d : "$work/subset") \
+if GTEST_FILTER=$subset_filter \
     sh "$root/scripts/run-windows-tests.sh" --only dll_tests "$artifact" "$@" >"$work/broken.log" 2>&1; then
     fail "the run passes without the DLL"
 elif ! grep -q '^FAIL: dll_tests (0 passed)$' "$work/broken.log"; then
