@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -218,6 +219,128 @@ TEST(SelfTestChecks, EachCheckIsOneLineWithItsVerdict)
     EXPECT_EQ(self_test::CheckLine("merge.received", {true, "exactly"}),
               "merge.received: PASS - exactly");
     EXPECT_EQ(self_test::CheckLine("identity", {false, "none"}), "identity: FAIL - none");
+    EXPECT_EQ(self_test::CheckLine("merge.activation-route", self_test::Skipped("no Explorer")),
+              "merge.activation-route: SKIPPED - no Explorer");
+}
+
+TEST(SelfTestChecks, TheFoldersAreTheTwoArgumentsAfterTheOption)
+{
+    using Arguments = std::vector<std::wstring>;
+    struct Case
+    {
+        const char* name;
+        Arguments arguments;
+        bool found;
+    };
+    const Case cases[] = {
+        {"as quoted", {L"C:\\A B\\Zanfor PDF Tools.exe", L"--self-test", L"R", L"F"}, true},
+        {"the program split at its blanks",
+         {L"C:\\A", L"B\\Zanfor", L"PDF", L"Tools.exe", L"--self-test", L"R", L"F"},
+         true},
+        {"without a program name", {L"--self-test", L"R", L"F"}, true},
+        {"more after them", {L"x.exe", L"--self-test", L"R", L"F", L"extra"}, true},
+        {"one folder only", {L"x.exe", L"--self-test", L"R"}, false},
+        {"no folder", {L"x.exe", L"--self-test"}, false},
+        {"no option", {L"x.exe", L"R", L"F"}, false},
+        {"the option's name in a path",
+         {L"x.exe", L"--file", L"C:\\--self-test", L"R", L"F"},
+         false},
+    };
+    for (const Case& c : cases) {
+        const auto folders = self_test::FindSelfTestFolders(c.arguments);
+        ASSERT_EQ(folders.has_value(), c.found) << c.name;
+        if (folders) {
+            EXPECT_EQ(folders->report, L"R") << c.name;
+            EXPECT_EQ(folders->fixtures, L"F") << c.name;
+        }
+    }
+}
+
+TEST(SelfTestChecks, ActivationIsUnavailableOnlyForARefusalThatTheSessionExplains)
+{
+    constexpr std::int32_t kRefusedElevated = static_cast<std::int32_t>(0x80270251u);
+    constexpr std::int32_t kUacDisabled = static_cast<std::int32_t>(0x80270252u);
+    constexpr std::int32_t kFullAdministrator = static_cast<std::int32_t>(0x80270253u);
+    constexpr std::int32_t kNotRegistered = static_cast<std::int32_t>(0x80270254u);
+    constexpr std::int32_t kAccessDenied = static_cast<std::int32_t>(0x80070005u);
+    struct Case
+    {
+        const char* name;
+        self_test::ActivationSession session;
+        const char* reason; // empty: activation counts as available
+    };
+    const Case cases[] = {
+        {"activated", {0, 1, true, false}, ""},
+        {"activated without Explorer, elevated", {1, 0, false, true}, ""},
+        {"refused for another reason", {kNotRegistered, 1, true, false}, ""},
+        {"access denied in an ordinary session", {kAccessDenied, 1, true, false}, ""},
+        {"no Explorer in the session",
+         {kAccessDenied, 2, false, false},
+         "no Explorer runs in the session (session 2, Explorer in it: no, elevated: no, "
+         "activation: 0x80070005)"},
+        {"elevated", {kAccessDenied, 1, true, true}, "refuses the elevated caller"},
+        {"elevated activation refused",
+         {kRefusedElevated, 1, true, false},
+         "refuses an elevated caller"},
+        {"UAC disabled", {kUacDisabled, 1, true, false}, "activation: 0x80270252"},
+        {"the full administrator", {kFullAdministrator, 1, true, true}, "activation: 0x80270253"},
+    };
+    for (const Case& c : cases) {
+        const std::string reason = self_test::ActivationUnavailable(c.session);
+        if (*c.reason == '\0') {
+            EXPECT_EQ(reason, "") << c.name;
+        } else {
+            EXPECT_NE(reason.find(c.reason), std::string::npos) << c.name << ": " << reason;
+            EXPECT_EQ(reason.find("this session cannot activate"), 0u) << c.name << ": " << reason;
+        }
+    }
+    EXPECT_FALSE(self_test::IsElevationRefusal(static_cast<std::int32_t>(0x80270250u)));
+    EXPECT_FALSE(self_test::IsElevationRefusal(kNotRegistered));
+}
+
+TEST(SelfTestChecks, AnUnavailableActivationSkipsOnlyTheDirectStart)
+{
+    const ReceiverReport packaged = Parsed(kRequestReport);
+    const std::string why = "this session cannot activate a packaged application: no Explorer";
+    const Check direct = self_test::CheckActivationRoute(true, 1, kPackage, packaged, why);
+    EXPECT_TRUE(direct.skipped) << direct.detail;
+    EXPECT_NE(direct.detail.find(why + "; the DLL started the application directly"),
+              std::string::npos)
+        << direct.detail;
+    // What the session cannot explain still fails, and an activation is still judged.
+    EXPECT_FALSE(self_test::CheckActivationRoute(false, 1, kPackage, packaged, why).skipped);
+    const Check activated = self_test::CheckActivationRoute(true, 0, kPackage, packaged, why);
+    EXPECT_TRUE(activated.passed && !activated.skipped) << activated.detail;
+    const Check otherPackage =
+        self_test::CheckActivationRoute(true, 0, kPackage + "x", packaged, why);
+    EXPECT_TRUE(!otherPackage.passed && !otherPackage.skipped) << otherPackage.detail;
+}
+
+TEST(SelfTestChecks, TheApplicationIsTheExecutableBesideTheDll)
+{
+    const std::string program = "C:\\App\\Zanfor PDF Tools.exe";
+    const std::string withProgram =
+        Replaced(kRequestReport, "form: ", "program: " + program + "\nform: ");
+    struct Case
+    {
+        const char* name;
+        std::string report;
+        std::string expected;
+        bool passed;
+        const char* detail;
+    };
+    const Case cases[] = {
+        {"the same", withProgram, program, true, "beside the DLL"},
+        {"in other letter case", withProgram, "c:\\app\\zanfor pdf tools.exe", true, "beside"},
+        {"another copy", withProgram, "C:\\Other\\Zanfor PDF Tools.exe", false,
+         "expected 'C:\\Other\\Zanfor PDF Tools.exe'"},
+        {"not said", kRequestReport, program, false, "does not say"},
+    };
+    for (const Case& c : cases) {
+        const Check check = self_test::CheckApplication(c.expected, Parsed(c.report));
+        EXPECT_EQ(check.passed, c.passed) << c.name << ": " << check.detail;
+        EXPECT_NE(check.detail.find(c.detail), std::string::npos) << c.name << ": " << check.detail;
+    }
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 // standin-app.log in the temporary directory: the extension starts it without a console.
 //
 //   package: FAMILY                its package family name, when it runs with package identity
+//   program: PATH                  its own executable
 //   form: file | shell-request | none
 //   request: PATH                  the request file given, for the request form
 //   tool: KEY                      when taken
@@ -24,7 +25,8 @@
 // Control characters (C0, DEL, C1, and the Unicode line and paragraph separators) are written as
 // <U+XXXX>, so that no path can add a line of its own to the report.
 //
-// With --self-test REPORT_DIR FIXTURE_DIR it drives the DLL instead (self_test.h).
+// With --self-test REPORT_DIR FIXTURE_DIR it drives the DLL instead (self_test.h); with
+// --activation-probe, the self-test's trial of the activation manager, it exits at once with 0.
 #include "file_writes.h"
 #include "package_identity.h"
 #include "self_test.h"
@@ -80,6 +82,14 @@ const char* FormName(LaunchForm form)
     return "none";
 }
 
+std::wstring ProgramPath()
+{
+    std::wstring path(32768, L'\0');
+    const DWORD length = GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
+    path.resize(length < path.size() ? length : 0);
+    return path;
+}
+
 std::string Report(const wchar_t* commandLine, const ReceivedLaunch& launch)
 {
     std::string report = "Zanfor PDF Tools (reference receiver)\n";
@@ -87,6 +97,7 @@ std::string Report(const wchar_t* commandLine, const ReceivedLaunch& launch)
     if (const std::wstring package = CurrentPackageFamilyName(); !package.empty()) {
         report += "package: " + ReportText(package) + "\n";
     }
+    report += "program: " + ReportText(ProgramPath()) + "\n";
     report += std::string("form: ") + FormName(launch.form) + "\n";
     if (launch.form == LaunchForm::ShellRequest) {
         report += "request: " + ReportText(launch.requestPath) + "\n";
@@ -108,6 +119,16 @@ std::string Report(const wchar_t* commandLine, const ReceivedLaunch& launch)
                   : "result: refused: " + ReportText(launch.message) + "\n";
     report += "exit code: " + std::to_string(static_cast<int>(launch.status)) + "\n\n";
     return report;
+}
+
+bool IsActivationProbe(const wchar_t* commandLine)
+{
+    int count = 0;
+    wchar_t** argv = CommandLineToArgvW(commandLine, &count);
+    const bool probe =
+        argv != nullptr && count == 2 && std::wstring(argv[1]) == L"--activation-probe";
+    LocalFree(argv);
+    return probe;
 }
 
 std::wstring ReportPath()
@@ -138,6 +159,9 @@ int main()
         const wchar_t* commandLine = GetCommandLineW();
         if (IsSelfTestCommandLine(commandLine)) {
             return RunSelfTest(commandLine);
+        }
+        if (IsActivationProbe(commandLine)) {
+            return 0;
         }
         const ReceivedLaunch launch = ReceiveLaunch(commandLine);
         if (!AppendReport(Report(commandLine, launch))) {

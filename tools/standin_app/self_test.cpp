@@ -8,6 +8,8 @@
 #include "self_test_checks.h"
 #include "utf8_conversion.h"
 
+#include <tlhelp32.h>
+
 #include <atomic>
 #include <cstdio>
 #include <memory>
@@ -134,12 +136,13 @@ std::wstring ProgramFolder()
     return path.substr(0, path.find_last_of(L'\\'));
 }
 
-// The lines of the summary and how many checks failed.
+// The lines of the summary and how many checks failed or were skipped.
 struct Summary
 {
     std::string text;
     unsigned checks = 0;
     unsigned failed = 0;
+    unsigned skipped = 0;
 };
 
 void Note(Summary& summary, const std::string& line)
@@ -152,7 +155,9 @@ void Note(Summary& summary, const std::string& line)
 void Record(Summary& summary, const std::string& name, const Check& check)
 {
     ++summary.checks;
-    if (!check.passed) {
+    if (check.skipped) {
+        ++summary.skipped;
+    } else if (!check.passed) {
         ++summary.failed;
     }
     Note(summary, self_test::CheckLine(name, check));
@@ -166,6 +171,8 @@ struct Context
     std::wstring receiverLog;      // where the receiver appends its reports
     std::string shellLaunchFolder; // where the DLL writes requests
     std::wstring reportFolder;
+    std::string application;           // the executable beside the DLL, which must take each case
+    std::string activationUnavailable; // why this session cannot activate; empty if it can
 };
 
 struct Case
@@ -289,7 +296,10 @@ void RunCase(const Case& c, IExplorerCommand* root, const Context& context, Summ
         return;
     }
     Record(summary, name + ".activation-route",
-           self_test::CheckActivationRoute(context.watched, directStarts, context.package, report));
+           self_test::CheckActivationRoute(context.watched, directStarts, context.package, report,
+                                           context.activationUnavailable));
+    Record(summary, name + ".application",
+           self_test::CheckApplication(context.application, report));
     self_test::Expectation expected{c.form, Utf8(c.tool), c.kind, {}};
     for (const std::wstring& path : c.paths) {
         expected.paths.push_back(Utf8(path));
@@ -349,6 +359,91 @@ std::string CreateRoot(const std::wstring& dll, ComPtr<IExplorerCommand>& root, 
     return {}; // the module stays loaded until the process ends, as in Explorer
 }
 
+// The session's facts for an activation of the self-test's own application, which the DLL's
+// activation would meet too. The probe's receiver exits at once (main.cpp).
+self_test::ActivationSession ProbeActivation(const std::wstring& appUserModelId)
+{
+    self_test::ActivationSession session;
+    DWORD sessionId = 0;
+    ProcessIdToSessionId(GetCurrentProcessId(), &sessionId);
+    session.sessionId = sessionId;
+
+    const HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+    if (snapshot != INVALID_HANDLE_VALUE) {
+        const UniqueHandle processes(snapshot);
+        PROCESSENTRY32W entry{};
+        entry.dwSize = sizeof entry;
+        for (BOOL more = Process32FirstW(processes.Get(), &entry); more;
+             more = Process32NextW(processes.Get(), &entry)) {
+            DWORD itsSession = 0;
+            if (lstrcmpiW(entry.szExeFile, L"explorer.exe") == 0 &&
+                ProcessIdToSessionId(entry.th32ProcessID, &itsSession) && itsSession == sessionId) {
+                session.explorerInSession = true;
+            }
+        }
+    }
+
+    HANDLE token = nullptr;
+    if (OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token)) {
+        const UniqueHandle held(token);
+        TOKEN_ELEVATION elevation{};
+        DWORD size = 0;
+        session.elevated =
+            GetTokenInformation(held.Get(), TokenElevation, &elevation, sizeof elevation, &size) &&
+            elevation.TokenIsElevated != 0;
+    }
+
+    ComPtr<IApplicationActivationManager> manager;
+    HRESULT hr = CoCreateInstance(CLSID_ApplicationActivationManager, nullptr, CLSCTX_LOCAL_SERVER,
+                                  IID_IApplicationActivationManager, manager.PutVoid());
+    if (SUCCEEDED(hr)) {
+        DWORD processId = 0;
+        hr = manager->ActivateApplication(appUserModelId.c_str(), L"--activation-probe", AO_NONE,
+                                          &processId);
+    }
+    session.hresult = hr;
+    return session;
+}
+
+// Where GetCurrentPackagePath2 (newer Windows only) says the package's files are.
+std::string PackagePathOfType(int type)
+{
+    using Query = LONG(WINAPI*)(int, UINT32*, PWSTR);
+    const HMODULE kernel = GetModuleHandleW(L"kernel32.dll");
+    const auto query = kernel == nullptr ? nullptr
+                                         : reinterpret_cast<Query>(reinterpret_cast<void*>(
+                                               GetProcAddress(kernel, "GetCurrentPackagePath2")));
+    if (query == nullptr) {
+        return "(GetCurrentPackagePath2 is not on this Windows)";
+    }
+    UINT32 length = 0;
+    LONG result = query(type, &length, nullptr);
+    std::wstring path;
+    if (result == ERROR_INSUFFICIENT_BUFFER && length > 0) {
+        path.resize(length);
+        result = query(type, &length, path.data());
+        path.resize(result == ERROR_SUCCESS && length > 0 ? length - 1 : 0);
+    }
+    return result == ERROR_SUCCESS ? Utf8(path) : "(error " + std::to_string(result) + ")";
+}
+
+// The root command's icon names a file that exists; says which.
+Check CheckIcon(IExplorerCommand* root)
+{
+    PWSTR location = nullptr;
+    const HRESULT hr = root->GetIcon(nullptr, &location);
+    if (FAILED(hr) || location == nullptr) {
+        return {false, "GetIcon returned " + Hex(hr)};
+    }
+    std::wstring icon = location;
+    CoTaskMemFree(location);
+    const std::wstring file = icon.substr(0, icon.find_last_of(L','));
+    const DWORD attributes = GetFileAttributesW(file.c_str());
+    const bool exists =
+        attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
+    return {exists, Utf8(icon) + (exists ? "" : ", which names no existing file")};
+}
+
 void RunChecks(const std::wstring& fixtureFolder, Context& context, Summary& summary)
 {
     LONG identityError = 0;
@@ -368,12 +463,33 @@ void RunChecks(const std::wstring& fixtureFolder, Context& context, Summary& sum
     Note(summary, "shell-launch folder: " + context.shellLaunchFolder);
     Note(summary, "receiver reports: " + Utf8(context.receiverLog));
 
+    // In a package with external location the package's own folder may hold the manifest
+    // alone, and the DLL lies beside this program.
     const std::wstring packageFolder = CurrentPackagePath();
-    const std::wstring dll = (packageFolder.empty() ? ProgramFolder() : packageFolder) +
-                             L"\\ZanforPdfTools.ShellExtension.dll";
+    const std::wstring dllName = L"\\ZanforPdfTools.ShellExtension.dll";
+    const bool inPackageFolder = !packageFolder.empty() && Exists(packageFolder + dllName);
+    const std::wstring dllFolder = inPackageFolder ? packageFolder : ProgramFolder();
+    const std::wstring dll = dllFolder + dllName;
+    context.application = Utf8(FullLongPath(dllFolder + L"\\Zanfor PDF Tools.exe"));
+    if (!packageFolder.empty()) {
+        Note(summary, "package path (GetCurrentPackagePath): " + Utf8(packageFolder));
+        Note(summary, "effective external path (GetCurrentPackagePath2): " +
+                          PackagePathOfType(5 /* PackagePathType_EffectiveExternal */));
+    }
     Note(summary, "dll: " + Utf8(dll) +
-                      (packageFolder.empty() ? " (this program's folder: no package identity)"
-                                             : " (the package's install folder)"));
+                      (inPackageFolder         ? " (the package's install folder)"
+                       : packageFolder.empty() ? " (this program's folder: no package identity)"
+                                               : " (this program's folder: not in the package's)"));
+    if (!context.package.empty()) {
+        const self_test::ActivationSession session =
+            ProbeActivation(Wide(context.package) + L"!App");
+        Note(summary, "activation probe: " + self_test::DescribeActivationSession(session));
+        context.activationUnavailable = self_test::ActivationUnavailable(session);
+        if (!context.activationUnavailable.empty()) {
+            Note(summary, "::warning::" + context.activationUnavailable +
+                              ": the activation checks are skipped");
+        }
+    }
 
     const std::wstring fixtures = FullLongPath(fixtureFolder);
     Fixtures made;
@@ -389,6 +505,7 @@ void RunChecks(const std::wstring& fixtureFolder, Context& context, Summary& sum
         Record(summary, "setup", {false, failure});
         return;
     }
+    Record(summary, "icon", CheckIcon(root.Get()));
     const Case cases[] = {
         // Explorer's order, which is not the order of the names.
         {"merge", L"merge", {made.second, made.first}, "shell-request", "Files"},
@@ -404,19 +521,24 @@ void RunChecks(const std::wstring& fixtureFolder, Context& context, Summary& sum
 
 bool IsSelfTestCommandLine(const wchar_t* commandLine)
 {
-    const std::vector<std::wstring> arguments = SplitCommandLine(commandLine);
-    return arguments.size() >= 2 && arguments[1] == L"--self-test";
+    for (const std::wstring& argument : SplitCommandLine(commandLine)) {
+        if (argument == L"--self-test") {
+            return true;
+        }
+    }
+    return false;
 }
 
 int RunSelfTest(const wchar_t* commandLine)
 {
-    const std::vector<std::wstring> arguments = SplitCommandLine(commandLine);
-    if (arguments.size() != 4) {
+    const std::optional<self_test::SelfTestFolders> folders =
+        self_test::FindSelfTestFolders(SplitCommandLine(commandLine));
+    if (!folders) {
         std::fprintf(stderr,
                      "Usage: \"Zanfor PDF Tools.exe\" --self-test REPORT_DIR FIXTURE_DIR\n");
         return kUsage;
     }
-    const std::wstring reportFolder = FullLongPath(arguments[2]);
+    const std::wstring reportFolder = FullLongPath(folders->report);
     if (!MakeFolder(reportFolder)) {
         return kSummaryNotWritten;
     }
@@ -431,13 +553,16 @@ int RunSelfTest(const wchar_t* commandLine)
     if (FAILED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED))) {
         Record(summary, "setup", {false, "COM does not start"});
     } else {
-        RunChecks(arguments[3], context, summary);
+        RunChecks(folders->fixtures, context, summary);
         CoUninitialize();
     }
-    const bool passed = summary.checks > 0 && summary.failed == 0;
-    Note(summary, passed ? std::string("result: passed")
-                         : "result: failed, " + std::to_string(summary.failed) + " of " +
-                               std::to_string(summary.checks) + " checks");
+    const bool passed = summary.checks > summary.skipped && summary.failed == 0;
+    const std::string ofChecks = " of " + std::to_string(summary.checks) + " checks";
+    Note(summary, passed ? "result: passed" + (summary.skipped == 0
+                                                   ? std::string()
+                                                   : ", " + std::to_string(summary.skipped) +
+                                                         ofChecks + " skipped")
+                         : "result: failed, " + std::to_string(summary.failed) + ofChecks);
     if (!WriteWholeFile(reportFolder + L"\\self-test.txt", summary.text)) {
         return kSummaryNotWritten;
     }

@@ -1,6 +1,7 @@
 #include "self_test_checks.h"
 
 #include <cstddef>
+#include <cstdio>
 #include <utility>
 
 namespace self_test {
@@ -16,13 +17,10 @@ struct Fact
 };
 
 const Fact kFacts[] = {
-    {"package", &ReceiverReport::package},
-    {"form", &ReceiverReport::form},
-    {"request file", &ReceiverReport::requestFile},
-    {"request", &ReceiverReport::request},
-    {"tool", &ReceiverReport::tool},
-    {"kind", &ReceiverReport::kind},
-    {"result", &ReceiverReport::result},
+    {"package", &ReceiverReport::package}, {"program", &ReceiverReport::program},
+    {"form", &ReceiverReport::form},       {"request file", &ReceiverReport::requestFile},
+    {"request", &ReceiverReport::request}, {"tool", &ReceiverReport::tool},
+    {"kind", &ReceiverReport::kind},       {"result", &ReceiverReport::result},
 };
 
 bool TakeFact(const std::string& line, const char* name, std::string& value)
@@ -68,7 +66,66 @@ Check Failed(std::string detail)
     return {false, std::move(detail)};
 }
 
+std::string Hex(std::int32_t hresult)
+{
+    char text[16];
+    std::snprintf(text, sizeof text, "0x%08lX",
+                  static_cast<unsigned long>(static_cast<std::uint32_t>(hresult)));
+    return text;
+}
+
 } // namespace
+
+Check Skipped(std::string detail)
+{
+    return {false, std::move(detail), true};
+}
+
+std::optional<SelfTestFolders> FindSelfTestFolders(const std::vector<std::wstring>& arguments)
+{
+    for (std::size_t i = 0; i < arguments.size(); ++i) {
+        if (arguments[i] == L"--self-test") {
+            if (arguments.size() - i < 3) {
+                return std::nullopt;
+            }
+            return SelfTestFolders{arguments[i + 1], arguments[i + 2]};
+        }
+    }
+    return std::nullopt;
+}
+
+bool IsElevationRefusal(std::int32_t hresult)
+{
+    const auto code = static_cast<std::uint32_t>(hresult);
+    return code >= 0x80270251u && code <= 0x80270253u;
+}
+
+std::string DescribeActivationSession(const ActivationSession& session)
+{
+    return "session " + std::to_string(session.sessionId) +
+           ", Explorer in it: " + (session.explorerInSession ? "yes" : "no") +
+           ", elevated: " + (session.elevated ? "yes" : "no") +
+           ", activation: " + Hex(session.hresult);
+}
+
+std::string ActivationUnavailable(const ActivationSession& session)
+{
+    if (session.hresult >= 0) {
+        return {};
+    }
+    std::string reason;
+    if (IsElevationRefusal(session.hresult)) {
+        reason = "the activation manager refuses an elevated caller";
+    } else if (!session.explorerInSession) {
+        reason = "no Explorer runs in the session";
+    } else if (session.elevated) {
+        reason = "the activation manager refuses the elevated caller";
+    } else {
+        return {};
+    }
+    return "this session cannot activate a packaged application: " + reason + " (" +
+           DescribeActivationSession(session) + ")";
+}
 
 bool ParseReceiverReport(const std::string& text, ReceiverReport& report)
 {
@@ -110,10 +167,13 @@ bool ParseReceiverReport(const std::string& text, ReceiverReport& report)
 }
 
 Check CheckActivationRoute(bool watched, unsigned directStarts, const std::string& package,
-                           const ReceiverReport& report)
+                           const ReceiverReport& report, const std::string& unavailable)
 {
     if (!watched) {
         return Failed("cannot tell: the DLL's calls of CreateProcessW could not be watched");
+    }
+    if (directStarts > 0 && !unavailable.empty()) {
+        return Skipped(unavailable + "; the DLL started the application directly");
     }
     if (directStarts > 0) {
         return Failed("the DLL started the application directly (CreateProcessW called " +
@@ -130,6 +190,18 @@ Check CheckActivationRoute(bool watched, unsigned directStarts, const std::strin
                                 ", expected " + Quoted(package));
     }
     return Passed("no direct start; the application ran as package " + package);
+}
+
+Check CheckApplication(const std::string& expectedProgram, const ReceiverReport& report)
+{
+    if (report.program.empty()) {
+        return Failed("the application does not say which executable it is");
+    }
+    if (!SameIgnoringAsciiCase(report.program, expectedProgram)) {
+        return Failed("the application is " + Quoted(report.program) + ", expected " +
+                      Quoted(expectedProgram) + " beside the DLL");
+    }
+    return Passed("the application is " + report.program + ", beside the DLL");
 }
 
 Check CheckReceived(const Expectation& expected, const ReceiverReport& report)
@@ -183,7 +255,8 @@ Check CheckRequestDeleted(const std::string& shellLaunchFolder, const ReceiverRe
 
 std::string CheckLine(const std::string& name, const Check& check)
 {
-    return name + (check.passed ? ": PASS - " : ": FAIL - ") + check.detail;
+    const char* verdict = check.skipped ? ": SKIPPED - " : check.passed ? ": PASS - " : ": FAIL - ";
+    return name + verdict + check.detail;
 }
 
 } // namespace self_test

@@ -2,6 +2,8 @@
 // only, no Windows calls, so that the checks themselves are tested in every build.
 #pragma once
 
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -11,6 +13,7 @@ namespace self_test {
 struct ReceiverReport
 {
     std::string package; // the receiver's package family name; empty without identity
+    std::string program; // the receiver's own executable
     std::string form;    // "file", "shell-request" or "none"
     std::string request; // the request file, for the request form
     std::string tool;
@@ -38,13 +41,56 @@ struct Check
 {
     bool passed = false;
     std::string detail;
+    bool skipped = false; // not decided here: the session cannot give what the check needs
 };
+
+// The two folders that follow "--self-test" wherever it stands among the arguments: a launcher
+// may split a program path that holds blanks into several arguments before it. Nothing when
+// "--self-test" is missing or fewer than two arguments follow it.
+struct SelfTestFolders
+{
+    std::wstring report;
+    std::wstring fixtures;
+};
+std::optional<SelfTestFolders> FindSelfTestFolders(const std::vector<std::wstring>& arguments);
+
+// What decides whether this session can activate a packaged application: the answer of one
+// activation (`hresult`, negative when it was refused) and the session it was asked in.
+struct ActivationSession
+{
+    std::int32_t hresult = 0;
+    std::uint32_t sessionId = 0;
+    bool explorerInSession = false;
+    bool elevated = false;
+};
+
+// The activation manager's refusals of an elevated caller: 0x80270251 elevated activation not
+// supported, 0x80270252 UAC disabled, 0x80270253 the full administrator (the built-in account).
+bool IsElevationRefusal(std::int32_t hresult);
+
+// Empty when the session can activate, or when a refusal is not explained by the session (then
+// the activation checks stay and fail); otherwise why it cannot, with the evidence, for the
+// checks that it makes skipped: refused, and there is no Explorer in the session, the caller is
+// elevated, or the refusal is one of the elevation refusals.
+std::string ActivationUnavailable(const ActivationSession& session);
+
+// The session's facts, one line: "session 1, Explorer in it: yes, elevated: no, activation: 0x...".
+std::string DescribeActivationSession(const ActivationSession& session);
+
+// A skipped check with its reason.
+Check Skipped(std::string detail);
 
 // The activation route was taken: the DLL started no process itself (`directStarts` counts its
 // calls of CreateProcessW, when `watched`), and the application ran with the self-test's own
-// package identity, `package`.
+// package identity, `package`. Skipped, with `unavailable` as the reason, when the session
+// cannot activate a packaged application (ActivationUnavailable) and the DLL fell back to a
+// direct start; an activation that happened all the same is still held to the rules.
 Check CheckActivationRoute(bool watched, unsigned directStarts, const std::string& package,
-                           const ReceiverReport& report);
+                           const ReceiverReport& report, const std::string& unavailable = {});
+
+// The application that took it is `expectedProgram`, the executable beside the DLL (compared
+// without regard to the case of ASCII letters).
+Check CheckApplication(const std::string& expectedProgram, const ReceiverReport& report);
 
 // The application took exactly what was expected: form, tool, kind and every path, in order.
 Check CheckReceived(const Expectation& expected, const ReceiverReport& report);
@@ -55,7 +101,7 @@ Check CheckReceived(const Expectation& expected, const ReceiverReport& report);
 Check CheckRequestDeleted(const std::string& shellLaunchFolder, const ReceiverReport& report,
                           bool requestExists);
 
-// "NAME: PASS - DETAIL" or "NAME: FAIL - DETAIL".
+// "NAME: PASS - DETAIL", "NAME: FAIL - DETAIL" or "NAME: SKIPPED - DETAIL".
 std::string CheckLine(const std::string& name, const Check& check);
 
 } // namespace self_test
