@@ -3,19 +3,23 @@
 # otherwise. Checks the Windows build, the package's registration and its architecture against
 # the machine's, developer mode where the package needs it, the class and the menu extensions in
 # the registered manifest, the DLL and the machine type in its PE header, other packages of the
-# extension that register the same class, and whether Explorer started after the registration.
-# Usage: powershell -ExecutionPolicy Bypass -File packaging\diagnose.ps1 [-PackageName NAME] [-Layout FOLDER]
+# extension that register the same class, and whether this session's Explorer started after the
+# registration.
+# Usage: powershell -ExecutionPolicy Bypass -File packaging\diagnose.ps1 [-PackageName NAME] [-Layout FOLDER] [-SkipExplorerCheck REASON]
 #   -PackageName  the package to look at; by default the development package (register-dev.ps1),
 #                 ZanforPdfTools.ShellExtension.Sparse for the one register-sparse.ps1 registers
 #   -Layout       the folder that holds the DLL; by default the package's install folder, or for a
 #                 package with external location that location
+#   -SkipExplorerCheck  for automation that cannot restart Explorer in its session: the
+#                 Explorer check is reported as SKIP with this reason instead of judged
 #
 # Windows PowerShell (powershell.exe), not PowerShell 7: there the Appx cmdlets fail with
 # "Operation is not supported on this platform".
 #Requires -PSEdition Desktop
 param(
     [string]$PackageName = 'ZanforPdfTools.ShellExtension.Development',
-    [string]$Layout = ''
+    [string]$Layout = '',
+    [string]$SkipExplorerCheck = ''
 )
 
 $ErrorActionPreference = 'Stop'
@@ -192,10 +196,15 @@ try {
         Write-Check FAIL 'other registrations' "$(($others | ForEach-Object { $_.PackageFullName }) -join ', ') also registered: two packages for one class, remove one (unregister-dev.ps1 or unregister-sparse.ps1)"
     }
 
-    # Explorer reads the package registrations when it starts.
-    $explorer = Get-Process -Name explorer -ErrorAction SilentlyContinue | Sort-Object StartTime | Select-Object -First 1
-    if (-not $explorer) {
-        Write-Check SKIP 'Explorer' 'not running; it reads the registration when it starts'
+    # Explorer reads the package registrations when it starts; the one that shows this user's
+    # menus is the one in this session.
+    $session = (Get-Process -Id $PID).SessionId
+    $explorer = Get-Process -Name explorer -ErrorAction SilentlyContinue |
+        Where-Object { $_.SessionId -eq $session } | Sort-Object StartTime | Select-Object -First 1
+    if ($SkipExplorerCheck) {
+        Write-Check SKIP 'Explorer' $SkipExplorerCheck
+    } elseif (-not $explorer) {
+        Write-Check SKIP 'Explorer' "not running in this session ($session); it reads the registration when it starts"
     } elseif (-not $winRtPackage) {
         Write-Check SKIP 'Explorer' "running since $($explorer.StartTime); the package's date of installation is unknown"
     } elseif ($explorer.StartTime -lt $winRtPackage.InstalledDate.LocalDateTime) {

@@ -3,7 +3,8 @@
 # as the application's installer does. The folder must hold "Zanfor PDF Tools.exe", whose
 # side-by-side manifest names the package (ZanforPdfTools.exe.manifest), the DLL and the Assets
 # folder that the manifest names; Windows looks up every file there. The package's signature must
-# be trusted (for a self-signed test certificate: its public part in Cert:\CurrentUser\TrustedPeople).
+# be trusted: package deployment looks in the local machine's stores, so for a self-signed test
+# certificate its public part goes into Cert:\LocalMachine\TrustedPeople (as an administrator).
 # Usage: powershell -ExecutionPolicy Bypass -File packaging\register-sparse.ps1 -Package PATH.msix -ExternalLocation FOLDER
 #
 # Windows PowerShell (powershell.exe), not PowerShell 7: there the Appx cmdlets fail with

@@ -50,7 +50,7 @@ function Start-PackagedApplication([string]$AppUserModelId, [string]$Arguments) 
 }
 
 # What decides whether Windows activates a packaged application for this process.
-function Write-ActivationContext {
+function Get-ActivationSession {
     $policies = 'HKLM:\SOFTWARE\Microsoft\Windows\CurrentVersion\Policies\System'
     $system = Get-ItemProperty -LiteralPath $policies -ErrorAction SilentlyContinue
     $session = (Get-Process -Id $PID).SessionId
@@ -59,8 +59,44 @@ function Write-ActivationContext {
     $user = [Security.Principal.WindowsIdentity]::GetCurrent()
     $elevated = (New-Object Security.Principal.WindowsPrincipal $user).IsInRole(
         [Security.Principal.WindowsBuiltInRole]::Administrator)
-    Write-Output ("Session $session, Explorer running in it: $($explorer.Count -gt 0), " +
-        "elevated: $elevated, EnableLUA: $($system.EnableLUA)")
+    [pscustomobject]@{
+        SessionId = $session
+        ExplorerInSession = $explorer.Count -gt 0
+        Elevated = $elevated
+        User = $user.Name
+        EnableLUA = $system.EnableLUA
+    }
+}
+
+function Write-ActivationContext {
+    $s = Get-ActivationSession
+    Write-Output ("Session $($s.SessionId), Explorer running in it: $($s.ExplorerInSession), " +
+        "user: $($s.User), elevated: $($s.Elevated), EnableLUA: $($s.EnableLUA)")
+}
+
+# The activation manager's refusals of an elevated caller: elevated activation not supported,
+# UAC disabled, the full (built-in) administrator not supported.
+$script:ElevationRefusals = @('0x80270251', '0x80270252', '0x80270253')
+
+# Why this session cannot activate a packaged application, with the evidence; $null when the
+# refusal (HRESULT) is not explained by the session, which is then a failure of the package.
+# The self-test decides the same way (ActivationUnavailable, tools/standin_app/self_test_checks.h).
+function Get-ActivationUnavailable([int]$HResult, $Session) {
+    $code = '0x{0:X8}' -f $HResult
+    $yes = @{ $true = 'yes'; $false = 'no' }
+    $evidence = "session $($Session.SessionId), Explorer in it: $($yes[[bool]$Session.ExplorerInSession]), " +
+        "elevated: $($yes[[bool]$Session.Elevated]), activation: $code"
+    if ($HResult -ge 0) { return $null }
+    if ($script:ElevationRefusals -contains $code) {
+        $reason = 'the activation manager refuses an elevated caller'
+    } elseif (-not $Session.ExplorerInSession) {
+        $reason = 'no Explorer runs in the session'
+    } elseif ($Session.Elevated) {
+        $reason = 'the activation manager refuses the elevated caller'
+    } else {
+        return $null
+    }
+    "this session cannot activate a packaged application: $reason ($evidence)"
 }
 
 # The files the packaged stand-in application appends its reports to when nothing names one

@@ -1,8 +1,11 @@
 # Starts the registered package's application, the stand-in application, in its self-test mode
-# (tools/reference_receiver/self_test.h) through the activation manager, so that the self-test
+# (tools/standin_app/self_test.h) through the activation manager, so that the self-test
 # and the DLL it loads run with the package's identity; waits for its summary and fails unless
-# every check passed. Where the activation manager refuses, it says why and starts the self-test
-# with Invoke-CommandInDesktopPackage instead, which also gives it the package's identity.
+# no check failed. Where the activation manager refuses, it says why and starts the self-test
+# with Invoke-CommandInDesktopPackage instead, which also gives it the package's identity. Where
+# the session explains the refusal (no Explorer in it, an elevated caller, an elevation refusal),
+# the self-test, which probes the activation manager itself, skips its activation checks and
+# says why; this script warns. A refusal that the session does not explain fails them.
 # REPORTDIR receives the summary (self-test.txt), each receiver report, how the self-test was
 # started (started.txt) and the receiver's report files found under the user's folders.
 # Usage: identity-self-test.ps1 -PackageName NAME -ReportDir FOLDER -FixtureDir FOLDER [-TimeoutSeconds N]
@@ -30,6 +33,7 @@ $fixtures = (Resolve-Path -LiteralPath $FixtureDir).Path
 $arguments = "--self-test `"$report`" `"$fixtures`""
 
 . (Join-Path $PSScriptRoot 'activation-manager.ps1')
+. (Join-Path $PSScriptRoot 'self-test-summary.ps1')
 Write-ActivationContext
 
 $started = $null
@@ -39,7 +43,12 @@ try {
 } catch {
     $reason = $_.Exception
     Write-Output ('The activation manager refused {0}: 0x{1:X8} {2}' -f $aumid, $reason.HResult, $reason.Message)
-    Write-Output "::warning::The self-test is started with Invoke-CommandInDesktopPackage, as the activation manager refused $aumid"
+    $unavailable = Get-ActivationUnavailable $reason.HResult (Get-ActivationSession)
+    if ($unavailable) {
+        Write-Output "::warning::$unavailable. The self-test is started with Invoke-CommandInDesktopPackage; the activation checks can only be skipped."
+    } else {
+        Write-Output "::warning::The self-test is started with Invoke-CommandInDesktopPackage, as the activation manager refused $aumid; the session does not explain it, so the activation checks stay."
+    }
     $exe = Join-Path $package.InstallLocation 'Zanfor PDF Tools.exe'
     Invoke-CommandInDesktopPackage -PackageFamilyName $package.PackageFamilyName -AppId 'App' `
         -Command $exe -Args $arguments -PreventBreakaway
@@ -50,15 +59,7 @@ Set-Content -LiteralPath (Join-Path $report 'started.txt') -Value "started throu
 
 # The summary is written once, at the end.
 $summary = Join-Path $report 'self-test.txt'
-$deadline = (Get-Date).AddSeconds($TimeoutSeconds)
-$text = $null
-while ((Get-Date) -lt $deadline) {
-    if (Test-Path -LiteralPath $summary) {
-        $text = Get-Content -LiteralPath $summary -Raw -Encoding UTF8
-        if ($text -match '(?m)^result: ') { break }
-    }
-    Start-Sleep -Seconds 1
-}
+$text = Wait-SelfTestSummary $summary $TimeoutSeconds
 
 # The receiver's report files, wherever the package's view of AppData put them.
 $index = 0
@@ -68,10 +69,7 @@ foreach ($log in Get-ReceiverLogs $package) {
     Write-Output "Receiver reports found in $log"
 }
 
-if (-not $text -or $text -notmatch '(?m)^result: ') {
+if (-not $text) {
     throw "The self-test wrote no summary to $summary within $TimeoutSeconds s: it did not start under the package's identity, or it hung."
 }
-Write-Output $text
-if ($text -notmatch '(?m)^result: passed\r?$') {
-    throw 'The self-test under the package identity failed: see the FAIL lines above.'
-}
+Assert-SelfTestPassed $text

@@ -5,7 +5,10 @@
 # activates the registered package's application with "--shell-request PATH", and checks its
 # report: it ran with the package's identity, took both paths exactly, and deleted the file,
 # which must be gone from the real folder, not only from the package's view of it. One line per
-# check goes to REPORTDIR\outside-request.txt; the script fails when a check failed.
+# check goes to REPORTDIR\outside-request.txt; the script fails when a check failed. Where the
+# session cannot activate a packaged application (no Explorer in it, an elevated caller, an
+# elevation refusal), every check is SKIPPED with the evidence and a warning; a refusal that
+# the session does not explain fails.
 # Usage: outside-request.ps1 -PackageName NAME -ReportDir FOLDER -FixtureDir FOLDER [-TimeoutSeconds N]
 #
 # Windows PowerShell 5.1 (shell: powershell), for the Appx cmdlets.
@@ -24,6 +27,23 @@ if (-not $package) { throw "$PackageName is not registered: run register-package
 $aumid = "$($package.PackageFamilyName)!App"
 Write-ActivationContext
 
+$results = New-Object Collections.Generic.List[string]
+function Add-Check([string]$Name, [bool]$Passed, [string]$Detail) {
+    $verdict = if ($Passed) { 'PASS' } else { 'FAIL' }
+    $results.Add("outside.${Name}: $verdict - $Detail")
+}
+# Adds the result line, writes the checks to the report and here; returns how many failed.
+function Save-Results {
+    $failed = @($results | Where-Object { $_ -match ': FAIL - ' }).Count
+    $skipped = @($results | Where-Object { $_ -match ': SKIPPED - ' }).Count
+    $results.Add($(if ($failed -ne 0) { "result: failed, $failed of $($results.Count) checks" }
+                   elseif ($skipped -ne 0) { "result: passed, $skipped of $($results.Count) checks skipped" }
+                   else { 'result: passed' }))
+    $results | Set-Content -LiteralPath (Join-Path $report 'outside-request.txt') -Encoding UTF8
+    $results | Write-Host
+    return $failed
+}
+
 New-Item -ItemType Directory -Force -Path $ReportDir, $FixtureDir | Out-Null
 $report = (Resolve-Path -LiteralPath $ReportDir).Path
 $fixtures = (Resolve-Path -LiteralPath $FixtureDir).Path
@@ -39,7 +59,23 @@ $document = [ordered]@{ Version = 1; ToolKey = 'merge'; ItemKind = 'Files'; Path
 [IO.File]::WriteAllText($request, $document, (New-Object Text.UTF8Encoding $false))
 Write-Output "Request written outside the package: $request"
 
-$processId = Start-PackagedApplication $aumid "--shell-request `"$request`""
+try {
+    $processId = Start-PackagedApplication $aumid "--shell-request `"$request`""
+} catch {
+    $refusal = $_.Exception
+    $unavailable = Get-ActivationUnavailable $refusal.HResult (Get-ActivationSession)
+    Remove-Item -LiteralPath $request -Force -ErrorAction SilentlyContinue
+    if (-not $unavailable) {
+        throw ('The activation manager refused {0}, and the session does not explain it: 0x{1:X8} {2}' -f
+            $aumid, $refusal.HResult, $refusal.Message)
+    }
+    foreach ($name in 'report', 'identity', 'received', 'request-deleted') {
+        $results.Add("outside.${name}: SKIPPED - $unavailable")
+    }
+    Save-Results | Out-Null
+    Write-Output "::warning::$unavailable`: the request written outside the package was not handed over"
+    return
+}
 Write-Output "Activated $aumid (process $processId)"
 
 # Its report, from whichever report file the package's view of AppData sent it to.
@@ -63,11 +99,6 @@ while (-not $found -and (Get-Date) -lt $deadline) {
     }
 }
 
-$results = New-Object Collections.Generic.List[string]
-function Add-Check([string]$Name, [bool]$Passed, [string]$Detail) {
-    $verdict = if ($Passed) { 'PASS' } else { 'FAIL' }
-    $results.Add("outside.${Name}: $verdict - $Detail")
-}
 if (-not $found) {
     Add-Check 'report' $false "no report of the application about $request within $TimeoutSeconds s"
 } else {
@@ -86,9 +117,6 @@ if (-not $found) {
     Add-Check 'request-deleted' (($found -contains 'request file: deleted') -and -not $left) `
         "the report says '$said'; the file is still in the real folder: $left"
 }
-$failed = @($results | Where-Object { $_ -match ': FAIL - ' }).Count
-$results.Add($(if ($failed -eq 0) { 'result: passed' } else { "result: failed, $failed of $($results.Count) checks" }))
-$results | Set-Content -LiteralPath (Join-Path $report 'outside-request.txt') -Encoding UTF8
-$results | Write-Output
+$failed = Save-Results
 Remove-Item -LiteralPath $request -Force -ErrorAction SilentlyContinue
 if ($failed -ne 0) { throw 'A request written outside the package did not reach the packaged application as it should.' }

@@ -7,6 +7,7 @@
 # Publisher as subject, exported to a .pfx in the runner's temporary folder for as long as this
 # script signs, and trusted in the machine's TrustedPeople and Root stores of this runner only
 # (OUTDIR\signing-certificate.cer is its public part; unregister-package.ps1 removes it again).
+# Package deployment looks for the trust in the local machine's stores, not the user's.
 # Usage: pack-and-sign.ps1 -Layout FOLDER -OutDir FOLDER
 #
 # Windows PowerShell 5.1 (shell: powershell), for the PKI cmdlets.
@@ -16,21 +17,7 @@ param(
 )
 
 $ErrorActionPreference = 'Stop'
-
-# The newest Windows SDK that has the tool, in the folder for this machine or else for x64.
-function Find-SdkTool([string]$Name) {
-    $root = Join-Path ${env:ProgramFiles(x86)} 'Windows Kits\10\bin'
-    $machine = if ($env:PROCESSOR_ARCHITECTURE -eq 'ARM64') { 'arm64' } else { 'x64' }
-    $versions = Get-ChildItem -LiteralPath $root -Directory -Filter '10.*' -ErrorAction SilentlyContinue |
-        Sort-Object { [version]$_.Name } -Descending
-    foreach ($version in $versions) {
-        foreach ($folder in @($machine, 'x64') | Select-Object -Unique) {
-            $tool = Join-Path $version.FullName "$folder\$Name"
-            if (Test-Path -LiteralPath $tool -PathType Leaf) { return $tool }
-        }
-    }
-    throw "$Name not found in $root\<version>\$machine or \x64: the runner has no Windows SDK with it."
-}
+. (Join-Path $PSScriptRoot 'windows-sdk.ps1')
 
 # Runs a tool and fails with `Shown` (not the arguments, which may hold the password) when it fails.
 function Invoke-Tool([string]$Tool, [string[]]$Arguments, [string]$Shown) {
@@ -112,7 +99,6 @@ try {
     }
     # Its manifest names files that lie in the external location, not in the package: /nv.
     Publish-Package $sparse (Join-Path $out "$($sparseIdentity.Name).msix") @('/nv')
-    Write-Output 'SKIPPED: registering the package with external location (the full package is the one run under its identity here).'
 } finally {
     Remove-Item -LiteralPath $pfx -Force -ErrorAction SilentlyContinue
     Remove-Item -LiteralPath "Cert:\CurrentUser\My\$($certificate.Thumbprint)" -DeleteKey -ErrorAction SilentlyContinue

@@ -1,6 +1,7 @@
 # Registers a signed package (pack-and-sign.ps1) for the runner's user: trusted through its
-# certificate, so without developer mode, which Windows Server does not offer. Prints what the
-# runner allows first, as evidence when the registration fails, and the registration after.
+# certificate, so without developer mode, which the runner images turn on and which is turned
+# off here for the registration (developer-mode.ps1). Prints what the runner allows first, as
+# evidence when the registration fails, and the registration after.
 # Usage: register-package.ps1 -Package PATH.msix -PackageName NAME
 #
 # Windows PowerShell 5.1 (shell: powershell): in PowerShell 7 the Appx cmdlets fail with
@@ -12,6 +13,7 @@ param(
 )
 
 $ErrorActionPreference = 'Stop'
+. (Join-Path $PSScriptRoot 'developer-mode.ps1')
 $os = Get-CimInstance -ClassName Win32_OperatingSystem
 Write-Output "Windows: $($os.Caption), build $($os.BuildNumber), $env:PROCESSOR_ARCHITECTURE"
 $unlock = 'HKLM:\SOFTWARE\Microsoft\Windows\CurrentVersion\AppModelUnlock'
@@ -32,7 +34,7 @@ if ($stale) {
     $stale | Remove-AppxPackage
 }
 try {
-    Add-AppxPackage -Path $path
+    Invoke-WithoutDeveloperMode { Add-AppxPackage -Path $path }
 } catch {
     # The deployment's own log says why; its error names the activity.
     if ($_.Exception.Message -match 'ActivityI[Dd][^0-9a-fA-F]*([0-9a-fA-F]{8}(-[0-9a-fA-F]{4}){3}-[0-9a-fA-F]{12})') {
@@ -48,3 +50,6 @@ if (-not $registered) {
 $shown = @('Name', 'PackageFullName', 'PackageFamilyName', 'Architecture', 'Version',
     'InstallLocation', 'SignatureKind', 'IsDevelopmentMode', 'Status')
 $registered | Format-List -Property $shown | Out-String -Width 200 | Write-Output
+if ($registered.IsDevelopmentMode) {
+    throw "$($registered.PackageFullName) is registered in developer mode, not as the signed package"
+}

@@ -1,12 +1,13 @@
 # Removes the package that register-package.ps1 registered, checks that Windows lists it no more,
-# and takes the throw-away certificate (pack-and-sign.ps1) out of the stores that trusted it.
-# Usage: unregister-package.ps1 -PackageName NAME -Certificate PATH.cer
+# and, when given, takes the throw-away certificate (pack-and-sign.ps1) out of the stores that
+# trusted it: the last of the job's packages to go takes it.
+# Usage: unregister-package.ps1 -PackageName NAME [-Certificate PATH.cer]
 #
 # Windows PowerShell 5.1 (shell: powershell), for the Appx cmdlets.
 #Requires -PSEdition Desktop
 param(
     [Parameter(Mandatory = $true)][string]$PackageName,
-    [Parameter(Mandatory = $true)][string]$Certificate
+    [string]$Certificate = ''
 )
 
 $ErrorActionPreference = 'Stop'
@@ -33,7 +34,9 @@ if ($elsewhere) {
 }
 Write-Output "$PackageName is no longer registered"
 
-if (Test-Path -LiteralPath $Certificate -PathType Leaf) {
+if (-not $Certificate) {
+    Write-Output 'The certificate stays trusted for the packages still to come'
+} elseif (Test-Path -LiteralPath $Certificate -PathType Leaf) {
     $thumbprint = (New-Object Security.Cryptography.X509Certificates.X509Certificate2 (Resolve-Path -LiteralPath $Certificate).Path).Thumbprint
     foreach ($store in 'Cert:\LocalMachine\TrustedPeople', 'Cert:\LocalMachine\Root') {
         Remove-Item -LiteralPath "$store\$thumbprint" -ErrorAction SilentlyContinue
