@@ -96,8 +96,13 @@ std::optional<SelfTestFolders> FindSelfTestFolders(const std::vector<std::wstrin
 
 bool IsElevationRefusal(std::int32_t hresult)
 {
-    const auto code = static_cast<std::uint32_t>(hresult);
-    return code >= 0x80270251u && code <= 0x80270253u;
+    constexpr std::uint32_t kRefusals[] = {0x80270251u, 0x80270252u, 0x80270253u};
+    for (const std::uint32_t refusal : kRefusals) {
+        if (static_cast<std::uint32_t>(hresult) == refusal) {
+            return true;
+        }
+    }
+    return false;
 }
 
 std::string DescribeActivationSession(const ActivationSession& session)
