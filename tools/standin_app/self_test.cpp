@@ -430,13 +430,12 @@ std::string PackagePathOfType(int type)
 // The root command's icon names a file that exists; says which.
 Check CheckIcon(IExplorerCommand* root)
 {
-    PWSTR location = nullptr;
-    const HRESULT hr = root->GetIcon(nullptr, &location);
-    if (FAILED(hr) || location == nullptr) {
+    CoTaskMemString location;
+    const HRESULT hr = root->GetIcon(nullptr, location.Put());
+    if (FAILED(hr) || location.Get() == nullptr) {
         return {false, "GetIcon returned " + Hex(hr)};
     }
-    std::wstring icon = location;
-    CoTaskMemFree(location);
+    const std::wstring icon = location.Get();
     const std::wstring file = icon.substr(0, icon.find_last_of(L','));
     const DWORD attributes = GetFileAttributesW(file.c_str());
     const bool exists =
