@@ -601,6 +601,8 @@ protected:
         EXPECT_EQ(line, "Zanfor PDF Tools (reference receiver)");
         std::getline(report, line);
         EXPECT_EQ(line.rfind("command line: ", 0), 0u) << line;
+        std::getline(report, line);
+        EXPECT_EQ(line, "program: " + Utf8(program)) << "the receiver names its own executable";
         while (std::getline(report, line) && !line.empty()) {
             outcome.facts.push_back(line);
         }
