@@ -27,7 +27,7 @@
 //
 // With --self-test REPORT_DIR FIXTURE_DIR it drives the DLL instead (self_test.h); with
 // --activation-probe, the self-test's trial of the activation manager, it exits at once with 0.
-#include "file_writes.h"
+#include "file_access.h"
 #include "package_identity.h"
 #include "self_test.h"
 #include "shell_request_receiver.h"

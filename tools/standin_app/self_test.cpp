@@ -2,9 +2,10 @@
 
 #include "commands/tool_catalogue.h"
 #include "dll/import_table.h"
-#include "file_writes.h"
+#include "file_access.h"
 #include "package_identity.h"
 #include "platform/com_ptr.h"
+#include "platform/unique_handle.h"
 #include "self_test_checks.h"
 #include "utf8_conversion.h"
 
@@ -18,7 +19,10 @@
 namespace {
 
 using self_test::Check;
+using self_test::Note;
 using self_test::ReceiverReport;
+using self_test::Record;
+using self_test::Summary;
 
 constexpr int kPassed = 0;
 constexpr int kFailed = 1;
@@ -43,13 +47,6 @@ BOOL WINAPI CountedCreateProcessW(LPCWSTR application, LPWSTR commandLine,
                            inheritHandles, flags, environment, directory, startup, process);
 }
 
-std::string Hex(HRESULT hr)
-{
-    char text[16];
-    std::snprintf(text, sizeof text, "0x%08lX", static_cast<unsigned long>(hr));
-    return text;
-}
-
 std::vector<std::wstring> SplitCommandLine(const wchar_t* commandLine)
 {
     std::vector<std::wstring> arguments;
@@ -62,105 +59,12 @@ std::vector<std::wstring> SplitCommandLine(const wchar_t* commandLine)
     return arguments;
 }
 
-std::wstring FullLongPath(const std::wstring& path)
-{
-    std::wstring full(32768, L'\0');
-    DWORD length =
-        GetFullPathNameW(path.c_str(), static_cast<DWORD>(full.size()), full.data(), nullptr);
-    full.resize(length < full.size() ? length : 0);
-    std::wstring longForm(32768, L'\0');
-    length = GetLongPathNameW(full.c_str(), longForm.data(), static_cast<DWORD>(longForm.size()));
-    if (length == 0 || length >= longForm.size()) {
-        return full;
-    }
-    longForm.resize(length);
-    return longForm;
-}
-
-bool MakeFolder(const std::wstring& path)
-{
-    const int result = SHCreateDirectoryExW(nullptr, path.c_str(), nullptr);
-    return result == ERROR_SUCCESS || result == ERROR_ALREADY_EXISTS || result == ERROR_FILE_EXISTS;
-}
-
-bool WriteWholeFile(const std::wstring& path, const std::string& bytes)
-{
-    return WriteToFile(path, bytes, GENERIC_WRITE, 0, CREATE_ALWAYS);
-}
-
-// What was appended to the file from `offset` on; empty while it does not exist.
-std::string ReadFrom(const std::wstring& path, LONGLONG offset)
-{
-    const HANDLE opened = CreateFileW(path.c_str(), GENERIC_READ,
-                                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                      nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (opened == INVALID_HANDLE_VALUE) {
-        return {};
-    }
-    const UniqueHandle file(opened);
-    std::string bytes;
-    LARGE_INTEGER size{};
-    LARGE_INTEGER start{};
-    start.QuadPart = offset;
-    if (GetFileSizeEx(file.Get(), &size) && size.QuadPart > offset &&
-        SetFilePointerEx(file.Get(), start, nullptr, FILE_BEGIN)) {
-        bytes.resize(static_cast<std::size_t>(size.QuadPart - offset));
-        DWORD read = 0;
-        if (!ReadFile(file.Get(), bytes.data(), static_cast<DWORD>(bytes.size()), &read, nullptr)) {
-            read = 0;
-        }
-        bytes.resize(read);
-    }
-    return bytes;
-}
-
-LONGLONG FileSize(const std::wstring& path)
-{
-    WIN32_FILE_ATTRIBUTE_DATA data{};
-    if (!GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &data)) {
-        return 0;
-    }
-    return (static_cast<LONGLONG>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
-}
-
-bool Exists(const std::wstring& path)
-{
-    return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES;
-}
-
 std::wstring ProgramFolder()
 {
     std::wstring path(32768, L'\0');
     const DWORD length = GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
     path.resize(length < path.size() ? length : 0);
     return path.substr(0, path.find_last_of(L'\\'));
-}
-
-// The lines of the summary and how many checks failed or were skipped.
-struct Summary
-{
-    std::string text;
-    unsigned checks = 0;
-    unsigned failed = 0;
-    unsigned skipped = 0;
-};
-
-void Note(Summary& summary, const std::string& line)
-{
-    summary.text += line + "\n";
-    std::printf("%s\n", line.c_str());
-    std::fflush(stdout);
-}
-
-void Record(Summary& summary, const std::string& name, const Check& check)
-{
-    ++summary.checks;
-    if (check.skipped) {
-        ++summary.skipped;
-    } else if (!check.passed) {
-        ++summary.failed;
-    }
-    Note(summary, self_test::CheckLine(name, check));
 }
 
 // What every invocation shares.
@@ -263,15 +167,16 @@ void RunCase(const Case& c, IExplorerCommand* root, const Context& context, Summ
     if (!command || FAILED(selection) || FAILED(command->GetState(items.Get(), TRUE, &state)) ||
         state != ECS_ENABLED) {
         Record(summary, name + ".invoke",
-               {false, !command            ? "the DLL offers no such tool"
-                       : FAILED(selection) ? "the Shell makes no selection: " + Hex(selection)
-                                           : "the entry is not enabled for the selection"});
+               {false, !command ? "the DLL offers no such tool"
+                       : FAILED(selection)
+                           ? "the Shell makes no selection: " + self_test::HexCode(selection)
+                           : "the entry is not enabled for the selection"});
         return;
     }
     const LONGLONG offset = FileSize(context.receiverLog);
     const unsigned startsBefore = g_directStarts;
     const HRESULT hr = command->Invoke(items.Get(), nullptr);
-    Record(summary, name + ".invoke", {SUCCEEDED(hr), "Invoke returned " + Hex(hr)});
+    Record(summary, name + ".invoke", {SUCCEEDED(hr), "Invoke returned " + self_test::HexCode(hr)});
     if (FAILED(hr)) {
         return;
     }
@@ -354,7 +259,7 @@ std::string CreateRoot(const std::wstring& dll, ComPtr<IExplorerCommand>& root, 
         hr = factory->CreateInstance(nullptr, IID_IExplorerCommand, root.PutVoid());
     }
     if (FAILED(hr)) {
-        return Utf8(dll) + " does not serve the command class: " + Hex(hr);
+        return Utf8(dll) + " does not serve the command class: " + self_test::HexCode(hr);
     }
     return {}; // the module stays loaded until the process ends, as in Explorer
 }
@@ -433,7 +338,7 @@ Check CheckIcon(IExplorerCommand* root)
     CoTaskMemString location;
     const HRESULT hr = root->GetIcon(nullptr, location.Put());
     if (FAILED(hr) || location.Get() == nullptr) {
-        return {false, "GetIcon returned " + Hex(hr)};
+        return {false, "GetIcon returned " + self_test::HexCode(hr)};
     }
     const std::wstring icon = location.Get();
     const std::wstring file = icon.substr(0, icon.find_last_of(L','));
@@ -454,10 +359,7 @@ void RunChecks(const std::wstring& fixtureFolder, Context& context, Summary& sum
                       std::to_string(identityError) + ")"
                 : "the self-test runs as package " + context.package});
 
-    std::wstring temp(MAX_PATH + 1, L'\0');
-    const DWORD length = GetTempPathW(static_cast<DWORD>(temp.size()), temp.data());
-    temp.resize(length < temp.size() ? length : 0);
-    context.shellLaunchFolder = Utf8(temp + L"ZanforPdfTools\\shell-launch");
+    context.shellLaunchFolder = Utf8(TempFolder() + L"ZanforPdfTools\\shell-launch");
     context.receiverLog = DefaultReportPath();
     Note(summary, "shell-launch folder: " + context.shellLaunchFolder);
     Note(summary, "receiver reports: " + Utf8(context.receiverLog));
@@ -570,8 +472,5 @@ int RunSelfTest(const wchar_t* commandLine)
 
 std::wstring DefaultReportPath()
 {
-    std::wstring path(32768, L'\0');
-    const DWORD length = GetTempPathW(static_cast<DWORD>(path.size()), path.data());
-    path.resize(length < path.size() ? length : 0);
-    return path + L"standin-app.log";
+    return TempFolder() + L"standin-app.log";
 }

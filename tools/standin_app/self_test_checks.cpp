@@ -66,14 +66,6 @@ Check Failed(std::string detail)
     return {false, std::move(detail)};
 }
 
-std::string Hex(std::int32_t hresult)
-{
-    char text[16];
-    std::snprintf(text, sizeof text, "0x%08lX",
-                  static_cast<unsigned long>(static_cast<std::uint32_t>(hresult)));
-    return text;
-}
-
 } // namespace
 
 Check Skipped(std::string detail)
@@ -110,7 +102,7 @@ std::string DescribeActivationSession(const ActivationSession& session)
     return "session " + std::to_string(session.sessionId) +
            ", Explorer in it: " + (session.explorerInSession ? "yes" : "no") +
            ", elevated: " + (session.elevated ? "yes" : "no") +
-           ", activation: " + Hex(session.hresult);
+           ", activation: " + HexCode(session.hresult);
 }
 
 std::string ActivationUnavailable(const ActivationSession& session)
@@ -262,6 +254,32 @@ std::string CheckLine(const std::string& name, const Check& check)
 {
     const char* verdict = check.skipped ? ": SKIPPED - " : check.passed ? ": PASS - " : ": FAIL - ";
     return name + verdict + check.detail;
+}
+
+std::string HexCode(std::int32_t hresult)
+{
+    char text[16];
+    std::snprintf(text, sizeof text, "0x%08lX",
+                  static_cast<unsigned long>(static_cast<std::uint32_t>(hresult)));
+    return text;
+}
+
+void Note(Summary& summary, const std::string& line)
+{
+    summary.text += line + "\n";
+    std::printf("%s\n", line.c_str());
+    std::fflush(stdout);
+}
+
+void Record(Summary& summary, const std::string& name, const Check& check)
+{
+    ++summary.checks;
+    if (check.skipped) {
+        ++summary.skipped;
+    } else if (!check.passed) {
+        ++summary.failed;
+    }
+    Note(summary, CheckLine(name, check));
 }
 
 } // namespace self_test

@@ -104,4 +104,23 @@ Check CheckRequestDeleted(const std::string& shellLaunchFolder, const ReceiverRe
 // "NAME: PASS - DETAIL", "NAME: FAIL - DETAIL" or "NAME: SKIPPED - DETAIL".
 std::string CheckLine(const std::string& name, const Check& check);
 
+// "0x" and the eight hexadecimal digits of an HRESULT.
+std::string HexCode(std::int32_t hresult);
+
+// A run's lines, as written to its summary file, and how many checks failed or were skipped.
+struct Summary
+{
+    std::string text;
+    unsigned checks = 0;
+    unsigned failed = 0;
+    unsigned skipped = 0;
+};
+
+// Adds the line to the summary and prints it at once, so that a run that hangs shows how far
+// it came.
+void Note(Summary& summary, const std::string& line);
+
+// Counts the check and notes its line.
+void Record(Summary& summary, const std::string& name, const Check& check);
+
 } // namespace self_test
