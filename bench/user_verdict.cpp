@@ -189,16 +189,18 @@ std::string InvokeLine(const std::vector<TableRow>& rows, const InvokeVerdict& v
     }
     line += FormatSeconds(share->time);
     const TableRow* startRow = FindRow(rows, kProcessStart, verdict.caseName);
-    const std::optional<double> start = startRow ? ParseSeconds(startRow->baseline) : std::nullopt;
-    if (start) {
-        line += ", of which a bare process start " + FormatSeconds(*start);
+    const std::optional<double> parsed = startRow ? ParseSeconds(startRow->baseline) : std::nullopt;
+    // A plain value: GCC's -O3 takes a read of the optional for one that may be uninitialised.
+    const double start = parsed.value_or(0);
+    if (parsed) {
+        line += ", of which a bare process start " + FormatSeconds(start);
     }
     line += "; " + Describe(*share) + ". ";
-    if (!start) {
+    if (!parsed) {
         return line + target + ": not judged, no row " + Quoted(kProcessStart) + " for " +
                Quoted(verdict.caseName) + ".";
     }
-    const double limit = *start * targets::kInvokeOwnShareOfProcessStart;
+    const double limit = start * targets::kInvokeOwnShareOfProcessStart;
     return line + target + " (" + FormatSeconds(limit) + "): " + Judge(*share, limit) + ".";
 }
 
