@@ -7,8 +7,8 @@ cmake_minimum_required(VERSION 3.25)
 # function of that DLL and a jump to it, nothing of a library's own code. Each header from a
 # library folder (<folder/...>) that the shipped reference receiver includes belongs to a
 # component too.
-# Usage: cmake -D MAP=....map -D NOTICES=THIRD-PARTY-NOTICES.txt -D RECEIVER=tools/reference_receiver
-#              -P check_notices.cmake
+# Usage: cmake -D MAP=....map -D NOTICES=THIRD-PARTY-NOTICES.txt
+#              -D RECEIVER=tools/reference_receiver -P check_notices.cmake
 
 # FILE|COMPONENT: the libraries and start-up objects of the toolchain, and the project's own
 # library, which needs no notice ("-").

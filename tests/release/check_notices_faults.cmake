@@ -31,8 +31,8 @@ foreach(fault IN LISTS faults)
     set(map_copy "${map}")
     set(notices_copy "${notices}")
     if(action STREQUAL "member")
-        string(REPLACE "\nDiscarded input sections"
-                       "\n${argument}\n                              x.o (symbol)\n\nDiscarded input sections"
+        set(member_lines "\n${argument}\n                              x.o (symbol)\n")
+        string(REPLACE "\nDiscarded input sections" "${member_lines}\nDiscarded input sections"
                        map_copy "${map_copy}")
     elseif(action STREQUAL "load")
         string(REPLACE "\nLOAD " "\nLOAD ${argument}\nLOAD " map_copy "${map_copy}")
