@@ -39,8 +39,8 @@ function Invoke-ToolWithin([string]$Tool, [string[]]$Arguments, [int]$Seconds) {
     $start.UseShellExecute = $false
     $process = [Diagnostics.Process]::Start($start)
     if (-not $process.WaitForExit($Seconds * 1000)) {
-        # It may have ended between the wait and the kill: then there is nothing to stop.
-        try { $process.Kill() } catch [InvalidOperationException] { }
+        # Kill fails only when the tool has ended meanwhile: then there is nothing to stop.
+        try { $process.Kill() } catch { Write-Host "$Tool ended before it could be stopped" }
         $process.WaitForExit()
         return $null
     }
@@ -100,13 +100,14 @@ try {
             Write-Output "> $shown /tr $server /td SHA256 $Package (on a copy, for at most $timestampSeconds s)"
             $status = Invoke-ToolWithin $signtool ($sign + @('/tr', $server, '/td', 'SHA256', $copy)) $timestampSeconds
             if ($status -eq 0) {
-                Move-Item -LiteralPath $copy -Destination $Package -Force
+                Copy-Item -LiteralPath $copy -Destination $Package -Force
+                Remove-Item -LiteralPath $copy -Force
                 Write-Output "Signed and timestamped by $server"
                 return
             }
+            Remove-Item -LiteralPath $copy -Force -ErrorAction SilentlyContinue
             $reason = if ($null -eq $status) { "no answer within $timestampSeconds s" } else { "signtool exit code $status" }
             Write-Output "The timestamp server $server could not timestamp: $reason"
-            Remove-Item -LiteralPath $copy -Force -ErrorAction SilentlyContinue
             $timestampServers.RemoveAt(0)
         }
         Write-Output "::warning::No RFC 3161 timestamp server timestamped for this runner ($timestampSeconds s each): $Package is signed without a timestamp, so its signature holds only while the throw-away certificate is valid."
