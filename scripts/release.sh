@@ -7,7 +7,8 @@
 #
 # Usage: sh scripts/release.sh
 # The archive lands in build/release/. ZPT_RELEASE_TAG, when set (the release workflow sets it to
-# the tag), must be v<major>.<minor>.<patch> of project(VERSION). ZPT_JOBS limits the build's jobs.
+# the tag), must be v<major>.<minor>.<patch> of project(VERSION); CHANGELOG.md's newest section
+# must be that release, dated, and its [Unreleased] section empty. ZPT_JOBS limits the build's jobs.
 set -eu
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
@@ -20,9 +21,10 @@ if [ -z "$version" ]; then
     echo "release.sh: no project(VERSION) in CMakeLists.txt" >&2
     exit 1
 fi
-# The fourth part is always 0 (cmake/version.cmake), and the tag leaves it out.
-if [ -n "${ZPT_RELEASE_TAG:-}" ] && [ "$ZPT_RELEASE_TAG" != "v${version%.0}" ]; then
-    echo "release.sh: the tag $ZPT_RELEASE_TAG is not v${version%.0}, the version in CMakeLists.txt" >&2
+# The tag, and the changelog's newest section and its empty [Unreleased] (cmake/check-release.cmake).
+if ! cmake -D "VERSION=$version" -D CHANGELOG=CHANGELOG.md -D "TAG=${ZPT_RELEASE_TAG:-}" \
+    -P cmake/check-release.cmake; then
+    echo "release.sh: $version is not ready to release; nothing was built" >&2
     exit 1
 fi
 

@@ -8,6 +8,11 @@
 # script signs, and trusted in the machine's TrustedPeople and Root stores of this runner only
 # (OUTDIR\signing-certificate.cer is its public part; unregister-package.ps1 removes it again).
 # Package deployment looks for the trust in the local machine's stores, not the user's.
+#
+# Each signature is timestamped (RFC 3161, /tr and /td SHA256) by the first of the servers below
+# that answers signtool within $timestampSeconds, tried on a copy of the package so that a timed
+# out attempt leaves nothing half signed. Where the runner reaches none, the package is signed
+# without a timestamp and a warning says so: the network's failure never fails the job.
 # Usage: pack-and-sign.ps1 -Layout FOLDER -OutDir FOLDER
 #
 # Windows PowerShell 5.1 (shell: powershell), for the PKI cmdlets.
@@ -26,6 +31,22 @@ function Invoke-Tool([string]$Tool, [string[]]$Arguments, [string]$Shown) {
     if ($LASTEXITCODE -ne 0) { throw "$Shown failed with exit code $LASTEXITCODE" }
 }
 
+# Runs a tool for at most $Seconds and returns its exit code, or $null when it was stopped for
+# taking longer. The arguments are not shown: they may hold the password.
+function Invoke-ToolWithin([string]$Tool, [string[]]$Arguments, [int]$Seconds) {
+    $start = New-Object Diagnostics.ProcessStartInfo $Tool
+    $start.Arguments = ($Arguments | ForEach-Object { '"' + $_ + '"' }) -join ' '
+    $start.UseShellExecute = $false
+    $process = [Diagnostics.Process]::Start($start)
+    if (-not $process.WaitForExit($Seconds * 1000)) {
+        # Kill fails only when the tool has ended meanwhile: then there is nothing to stop.
+        try { $process.Kill() } catch { Write-Host "$Tool ended before it could be stopped" }
+        $process.WaitForExit()
+        return $null
+    }
+    return $process.ExitCode
+}
+
 function Read-Identity([string]$Manifest) {
     ([xml](Get-Content -LiteralPath $Manifest -Raw -Encoding UTF8)).Package.Identity
 }
@@ -39,6 +60,10 @@ $identity = Read-Identity $manifest
 New-Item -ItemType Directory -Force -Path $OutDir | Out-Null
 $out = (Resolve-Path -LiteralPath $OutDir).Path
 $temp = if ($env:RUNNER_TEMP) { $env:RUNNER_TEMP } else { $env:TEMP }
+$timestampServers = New-Object Collections.Generic.List[string]
+$timestampServers.AddRange([string[]]@('http://timestamp.digicert.com', 'http://timestamp.acs.microsoft.com'))
+$timestampSeconds = 20
+$trial = Join-Path $temp 'zpt-timestamp-trial'
 $makeappx = Find-SdkTool 'makeappx.exe'
 $signtool = Find-SdkTool 'signtool.exe'
 Write-Output "makeappx: $makeappx"
@@ -61,12 +86,39 @@ try {
     }
     Write-Output "Certificate $($certificate.Thumbprint), trusted in LocalMachine\TrustedPeople and LocalMachine\Root of this runner"
 
+    New-Item -ItemType Directory -Force -Path $trial | Out-Null
+
+    # Signs PACKAGE, timestamped by the first server that answers; a server that does not is
+    # not tried again for the next package. Without any, signs it untimestamped and warns.
+    function Set-PackageSignature([string]$Package) {
+        $sign = @('sign', '/fd', 'SHA256', '/f', $pfx, '/p', $password)
+        $shown = "signtool sign /fd SHA256 /f $pfx /p ***"
+        $copy = Join-Path $trial (Split-Path -Leaf $Package)
+        while ($timestampServers.Count -gt 0) {
+            $server = $timestampServers[0]
+            Copy-Item -LiteralPath $Package -Destination $copy -Force
+            Write-Output "> $shown /tr $server /td SHA256 $Package (on a copy, for at most $timestampSeconds s)"
+            $status = Invoke-ToolWithin $signtool ($sign + @('/tr', $server, '/td', 'SHA256', $copy)) $timestampSeconds
+            if ($status -eq 0) {
+                Copy-Item -LiteralPath $copy -Destination $Package -Force
+                Remove-Item -LiteralPath $copy -Force
+                Write-Output "Signed and timestamped by $server"
+                return
+            }
+            Remove-Item -LiteralPath $copy -Force -ErrorAction SilentlyContinue
+            $reason = if ($null -eq $status) { "no answer within $timestampSeconds s" } else { "signtool exit code $status" }
+            Write-Output "The timestamp server $server could not timestamp: $reason"
+            $timestampServers.RemoveAt(0)
+        }
+        Write-Output "::warning::No RFC 3161 timestamp server timestamped for this runner ($timestampSeconds s each): $Package is signed without a timestamp, so its signature holds only while the throw-away certificate is valid."
+        Invoke-Tool $signtool ($sign + @($Package)) "$shown $Package"
+    }
+
     # Packs FOLDER into PACKAGE, signs it and verifies the signature against the trusted root.
     function Publish-Package([string]$Folder, [string]$Package, [string[]]$PackOptions) {
         Invoke-Tool $makeappx (@('pack', '/o', '/d', $Folder, '/p', $Package) + $PackOptions) `
             "makeappx pack /o /d $Folder /p $Package $($PackOptions -join ' ')"
-        Invoke-Tool $signtool @('sign', '/fd', 'SHA256', '/f', $pfx, '/p', $password, $Package) `
-            "signtool sign /fd SHA256 /f $pfx /p *** $Package"
+        Set-PackageSignature $Package
         Invoke-Tool $signtool @('verify', '/pa', $Package) "signtool verify /pa $Package"
     }
 
@@ -101,5 +153,6 @@ try {
     Publish-Package $sparse (Join-Path $out "$($sparseIdentity.Name).msix") @('/nv')
 } finally {
     Remove-Item -LiteralPath $pfx -Force -ErrorAction SilentlyContinue
+    Remove-Item -LiteralPath $trial -Recurse -Force -ErrorAction SilentlyContinue
     Remove-Item -LiteralPath "Cert:\CurrentUser\My\$($certificate.Thumbprint)" -DeleteKey -ErrorAction SilentlyContinue
 }

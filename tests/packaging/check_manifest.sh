@@ -7,7 +7,9 @@
 # identity for the architecture it was configured for. A package with external location (sparse)
 # is complete too, with content outside the package from Windows 10 version 2004 on, and its
 # application a desktop program at medium integrity, named by the msix element of the
-# executable's side-by-side manifest (by default packaging/ZanforPdfTools.exe.manifest).
+# executable's side-by-side manifest (by default packaging/ZanforPdfTools.exe.manifest). That
+# manifest is held to what Windows requires of an application manifest (assemblyIdentity first,
+# with a type, a name and a version of four numbers), to asInvoker and to long-path awareness.
 # Usage: check_manifest.sh XMLLINT MANIFEST fragment
 #        check_manifest.sh XMLLINT MANIFEST complete ARCHITECTURE
 #        check_manifest.sh XMLLINT MANIFEST sparse ARCHITECTURE [EXECUTABLE_MANIFEST]
@@ -37,10 +39,11 @@ com=http://schemas.microsoft.com/appx/manifest/com/windows10
 
 # One step of a path: the element NAME in NAMESPACE, with an optional predicate.
 e() { printf "*[local-name()='%s' and namespace-uri()='%s']%s" "$2" "$1" "${3:-}"; }
-value() { "$xmllint" --xpath "$1" "$manifest" 2>/dev/null; }
+# value XPATH [FILE]: by default, of the manifest checked.
+value() { "$xmllint" --xpath "$1" "${2:-$manifest}" 2>/dev/null; }
 expect() {
     what=$1 expected=$2
-    actual=$(value "$3")
+    actual=$(value "$3" "${4:-}")
     if [ "$actual" = "$expected" ]; then
         echo "ok: $what"
     else
@@ -149,12 +152,15 @@ if [ "$kind" = sparse ]; then
         failed=1
     fi
     # The executable names this package in its side-by-side manifest.
-    msix="/*[local-name()='assembly']/*[local-name()='msix' and namespace-uri()='urn:schemas-microsoft-com:msix.v1']"
+    asm1=urn:schemas-microsoft-com:asm.v1
+    asm3=urn:schemas-microsoft-com:asm.v3
+    assembly="/$(e $asm1 assembly)"
+    msix="$assembly/$(e urn:schemas-microsoft-com:msix.v1 msix)"
     for pair in "publisher:string($identity/@Publisher)" "packageName:string($identity/@Name)" \
         "applicationId:string($app/@Id)"; do
         attribute=${pair%%:*}
         wanted=$(value "${pair#*:}")
-        actual=$("$xmllint" --xpath "string($msix/@$attribute)" "$executable_manifest" 2>/dev/null)
+        actual=$(value "string($msix/@$attribute)" "$executable_manifest")
         if [ -n "$wanted" ] && [ "$actual" = "$wanted" ]; then
             echo "ok: the executable's msix element: $attribute $actual"
         else
@@ -162,5 +168,25 @@ if [ "$kind" = sparse ]; then
             failed=1
         fi
     done
+    expect "the executable's manifest begins with its assemblyIdentity" assemblyIdentity \
+        "local-name($assembly/*[1][namespace-uri()='$asm1'])" "$executable_manifest"
+    expect "the executable's assemblyIdentity is of type win32 and has a name" 1 \
+        "count($assembly/$(e $asm1 assemblyIdentity "[@type='win32' and string-length(@name) > 0]"))" \
+        "$executable_manifest"
+    version=$(value "string($assembly/$(e $asm1 assemblyIdentity)/@version)" "$executable_manifest")
+    if printf '%s\n' "$version" | awk -F. '
+        NF != 4 { exit 1 }
+        { for (i = 1; i <= 4; i++) if ($i !~ /^[0-9]+$/ || $i > 65535) exit 1 }'; then
+        echo "ok: the executable's assemblyIdentity version $version"
+    else
+        echo "FAIL: the executable's assemblyIdentity version '$version' is not four numbers up to 65535"
+        failed=1
+    fi
+    expect "the executable runs as the invoker" asInvoker \
+        "string($assembly/$(e $asm3 trustInfo)/$(e $asm3 security)/$(e $asm3 requestedPrivileges)/$(e $asm3 requestedExecutionLevel)/@level)" \
+        "$executable_manifest"
+    expect "the executable is long-path aware" true \
+        "normalize-space($assembly/$(e $asm3 application)/$(e $asm3 windowsSettings)/$(e http://schemas.microsoft.com/SMI/2016/WindowsSettings longPathAware))" \
+        "$executable_manifest"
 fi
 exit $failed

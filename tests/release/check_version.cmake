@@ -2,9 +2,11 @@ cmake_minimum_required(VERSION 3.25)
 # The version has one source, project(VERSION) in CMakeLists.txt: each complete manifest and the
 # .rc take it from the build rather than writing it themselves, and what cannot be configured
 # (vcpkg.json, the README, the changelog) says the same version.
+# The executable's sample side-by-side manifest carries the application's version, never the DLL's.
 # Usage: cmake -D VERSION=1.2.3.0 -D SOURCE_DIR=... [-D MANIFESTS=file.xml] [-D RC=file.rc]
-#              -P check_version.cmake
-# MANIFESTS defaults to those of cmake/manifests.cmake, RC to the DLL's.
+#              [-D EXECUTABLE_MANIFEST=file.manifest] -P check_version.cmake
+# MANIFESTS defaults to those of cmake/manifests.cmake, RC to the DLL's, EXECUTABLE_MANIFEST to
+# packaging/ZanforPdfTools.exe.manifest.
 if(NOT DEFINED MANIFESTS)
     include(${SOURCE_DIR}/cmake/manifests.cmake)
     list(TRANSFORM ZPT_VERSIONED_MANIFESTS PREPEND ${SOURCE_DIR}/ OUTPUT_VARIABLE MANIFESTS)
@@ -12,10 +14,13 @@ endif()
 if(NOT RC)
     set(RC ${SOURCE_DIR}/src/module/ZanforPdfTools.ShellExtension.rc)
 endif()
+if(NOT EXECUTABLE_MANIFEST)
+    set(EXECUTABLE_MANIFEST ${SOURCE_DIR}/packaging/ZanforPdfTools.exe.manifest)
+endif()
 string(REGEX REPLACE "\\.[0-9]+$" "" release_version "${VERSION}")
 set(failed FALSE)
-macro(fail text)
-    message("FAIL: ${text}")
+macro(fail)
+    message("FAIL: " ${ARGV})
     set(failed TRUE)
 endmacro()
 
@@ -39,6 +44,22 @@ elseif(NOT text MATCHES "\"FileVersion\", ZPT_VERSION_TEXT"
     fail("${RC} does not take FileVersion and ProductVersion from zpt_version.h")
 else()
     message("ok: ${RC} takes the version from zpt_version.h")
+endif()
+
+# A copy of the DLL's version here would have to follow it; it is the application's own.
+file(READ ${EXECUTABLE_MANIFEST} text)
+string(REGEX MATCH "<assemblyIdentity[^>]*[ \t\r\n]version=\"([^\"]*)\"" identity "${text}")
+set(application_version "${CMAKE_MATCH_1}")
+if(NOT identity)
+    fail("${EXECUTABLE_MANIFEST} has no assemblyIdentity with a version")
+elseif(application_version STREQUAL VERSION)
+    fail("${EXECUTABLE_MANIFEST} gives the application the DLL's version ${VERSION}")
+elseif(NOT text MATCHES "assemblyIdentity is the application's own: its version is that of")
+    fail("${EXECUTABLE_MANIFEST} does not say that its assemblyIdentity version is the "
+         "application's own")
+else()
+    message("ok: ${EXECUTABLE_MANIFEST} marks its version ${application_version} as the "
+            "application's")
 endif()
 
 file(READ ${SOURCE_DIR}/vcpkg.json text)

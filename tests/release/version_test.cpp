@@ -1,5 +1,7 @@
 // The built DLL's version resource and the development package's manifest laid out beside it
-// carry the version of project(VERSION), which the build writes into zpt_version.h.
+// carry the version of project(VERSION), which the build writes into zpt_version.h; the resource
+// also names the product and its copyright holder (module/product_strings.h).
+#include "module/product_strings.h"
 #include "support/windows_files.h"
 #include "zpt_version.h"
 
@@ -7,25 +9,48 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <regex>
 #include <string>
 #include <vector>
 
 namespace {
 
-const std::wstring kVersion = [] {
-    const std::string text = ZPT_VERSION_TEXT;
+// The resource's strings are ASCII.
+std::wstring Widen(const std::string& text)
+{
     return std::wstring(text.begin(), text.end());
-}();
+}
 
-TEST(ReleaseVersion, DllResourceIsTheProjectVersion)
+// The DLL's version resource, as GetFileVersionInfoW reads it; empty when it has none.
+std::vector<BYTE> ReadDllVersionInfo()
 {
     const std::wstring path = ExecutableFolder() + L"\\ZanforPdfTools.ShellExtension.dll";
     DWORD handle = 0;
     const DWORD size = GetFileVersionInfoSizeW(path.c_str(), &handle);
-    ASSERT_GT(size, 0u) << "no version resource in the DLL";
     std::vector<BYTE> data(size);
-    ASSERT_TRUE(GetFileVersionInfoW(path.c_str(), 0, size, data.data()));
+    if (size == 0 || !GetFileVersionInfoW(path.c_str(), 0, size, data.data())) {
+        data.clear();
+    }
+    return data;
+}
+
+// The string `name` of the resource's one language block, or nullopt when it has none.
+std::optional<std::wstring> QueryVersionString(std::vector<BYTE>& data, const wchar_t* name)
+{
+    const std::wstring query = std::wstring(L"\\StringFileInfo\\040904B0\\") + name;
+    wchar_t* text = nullptr;
+    UINT length = 0;
+    if (!VerQueryValueW(data.data(), query.c_str(), reinterpret_cast<void**>(&text), &length)) {
+        return std::nullopt;
+    }
+    return std::wstring(text);
+}
+
+TEST(ReleaseVersion, DllResourceIsTheProjectVersion)
+{
+    std::vector<BYTE> data = ReadDllVersionInfo();
+    ASSERT_FALSE(data.empty()) << "no version resource in the DLL";
 
     VS_FIXEDFILEINFO* fixed = nullptr;
     UINT length = 0;
@@ -38,13 +63,31 @@ TEST(ReleaseVersion, DllResourceIsTheProjectVersion)
     EXPECT_EQ(fixed->dwProductVersionLS, least);
 
     for (const wchar_t* name : {L"FileVersion", L"ProductVersion"}) {
-        wchar_t* text = nullptr;
-        const std::wstring query = std::wstring(L"\\StringFileInfo\\040904B0\\") + name;
-        ASSERT_TRUE(
-            VerQueryValueW(data.data(), query.c_str(), reinterpret_cast<void**>(&text), &length))
-            << "no " << query;
-        EXPECT_EQ(std::wstring(text), kVersion) << query;
+        EXPECT_EQ(QueryVersionString(data, name), Widen(ZPT_VERSION_TEXT)) << name;
     }
+}
+
+TEST(ReleaseVersion, DllResourceNamesTheProductAndItsCopyrightHolder)
+{
+    std::vector<BYTE> data = ReadDllVersionInfo();
+    ASSERT_FALSE(data.empty()) << "no version resource in the DLL";
+
+    const struct
+    {
+        const wchar_t* name;
+        std::wstring expected;
+    } strings[] = {
+        {L"ProductName", Widen(ZPT_PRODUCT_NAME)},
+        {L"CompanyName", Widen(ZPT_COMPANY_NAME)},
+        {L"LegalCopyright", Widen(ZPT_LEGAL_COPYRIGHT)},
+    };
+    for (const auto& string : strings) {
+        EXPECT_EQ(QueryVersionString(data, string.name), string.expected) << string.name;
+    }
+    // The copyright names the company as its holder.
+    const std::optional<std::wstring> copyright = QueryVersionString(data, L"LegalCopyright");
+    ASSERT_TRUE(copyright.has_value());
+    EXPECT_NE(copyright->find(Widen(ZPT_COMPANY_NAME)), std::wstring::npos) << *copyright;
 }
 
 TEST(ReleaseVersion, LaidOutManifestIsTheProjectVersion)
