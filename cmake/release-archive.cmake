@@ -10,17 +10,20 @@ elseif(MSVC)
     set(debug_file $<TARGET_PDB_FILE:zpt_shell_extension>)
 endif()
 install(FILES ${ZPT_DLL_FILE} ${debug_file} ${PROJECT_SOURCE_DIR}/CHANGELOG.md
+              ${PROJECT_SOURCE_DIR}/LICENSE ${PROJECT_SOURCE_DIR}/THIRD-PARTY-NOTICES.txt
+              ${PROJECT_SOURCE_DIR}/README-RELEASE.md
         DESTINATION . COMPONENT ${component})
 install(FILES ${PROJECT_SOURCE_DIR}/docs/integration-guide.md
               ${PROJECT_SOURCE_DIR}/docs/trying-it-in-explorer.md
               ${PROJECT_SOURCE_DIR}/docs/shell-request.schema.json
         DESTINATION docs COMPONENT ${component})
 # With the package with external location: the executable's msix element and the scripts that
-# register and remove that package.
+# register and remove that package; and the diagnosis of a missing menu entry.
 install(FILES ${PROJECT_SOURCE_DIR}/packaging/AppxManifest.fragment.xml
               ${PROJECT_SOURCE_DIR}/packaging/ZanforPdfTools.exe.manifest
               ${PROJECT_SOURCE_DIR}/packaging/register-sparse.ps1
               ${PROJECT_SOURCE_DIR}/packaging/unregister-sparse.ps1
+              ${PROJECT_SOURCE_DIR}/packaging/diagnose.ps1
         DESTINATION packaging COMPONENT ${component})
 foreach(manifest IN LISTS ZPT_VERSIONED_MANIFESTS)
     get_filename_component(folder ${manifest} DIRECTORY)

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Says why Explorer may not show the "Zanfor PDF Tools" entry: prints each check with its result,
 # one line each (PASS, FAIL or SKIP with the reason), and exits with 0 when none failed, 1
 # otherwise. Checks the Windows build, the package's registration and its architecture against

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Registers the package with external location (AppxManifest.sparse.xml, packed with makeappx and
 # signed) for the current user, with the application's install folder as its external location,
 # as the application's installer does. The folder must hold "Zanfor PDF Tools.exe", whose

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Removes the package with external location that register-sparse.ps1 registered, as the
 # application's uninstaller does, then restarts Explorer so that it lets go of the DLL. The
 # install folder is the installer's and stays as it is.

@@ -1,6 +1,7 @@
 #!/bin/sh
 # Builds what the benchmarks need (the optimised host build and the Windows build), runs them
-# (the host one natively, the Windows one under Wine) and prints one combined table.
+# (the host one natively, the Windows one under Wine) and prints one combined table, after the
+# verdict lines for a user that bench/user_verdict.cpp reads from it.
 # Ratios compare each measurement with its baseline from the same run, round by round; every
 # Wine comparison has an A/A row (its baseline timed against itself). Cases whose A/A did not
 # come within 3% of 1 in their time are left out of the table and listed after it.
@@ -14,7 +15,7 @@ sh scripts/install-dependencies.sh >&2
 jobs=$(nproc)
 {
     cmake --preset host-release
-    cmake --build --preset host-release -j "$jobs" --target zpt_bench_host
+    cmake --build --preset host-release -j "$jobs" --target zpt_bench_host zpt_bench_verdict
     cmake --preset windows
     cmake --build --preset windows -j "$jobs" --target zpt_bench_wine
 } >&2
@@ -31,9 +32,14 @@ status=0
 run_wine build/windows/bench/bin/zpt_bench_wine.exe </dev/null >>"$rows" 2>"$errors" || status=$?
 tr -d '\r' <"$errors" | grep -v '^left out: ' >&2 || true
 
-echo "| Build | Comparison | Case | Extension | Baseline | Ratio | Spread | Notes |"
-echo "|---|---|---|---|---|---|---|---|"
-tr -d '\r' <"$rows"
+table() {
+    echo "| Build | Comparison | Case | Extension | Baseline | Ratio | Spread | Notes |"
+    echo "|---|---|---|---|---|---|---|---|"
+    tr -d '\r' <"$rows"
+}
+table | build/host-release/bench/zpt_bench_verdict
+echo
+table
 if grep -q '^left out: ' "$errors"; then
     echo
     echo "Left out: an A/A ratio not within 3% of 1 in the time the case was given, or a run failed."

@@ -1,10 +1,11 @@
 cmake_minimum_required(VERSION 3.25)
 # A release archive (cmake/release-archive.cmake) holds exactly the files of the table below in
 # one folder named like the archive, each file of the tree byte for byte as the tree has it; its
-# complete manifests carry the project's version and the archive's architecture, the guide's
-# links lead to files of the archive, the DLL is for that machine, and SHA256SUMS lists every
-# other file once with its right checksum. The archive
-# is left extracted in WORK_DIR.
+# complete manifests carry the project's version and the archive's architecture; its sources
+# begin with their SPDX line; README-RELEASE.md says what each file is for, with the paths of the
+# README's table; the documents name only files of the archive or mark a path as the
+# repository's (check_document_paths.cmake); the DLL is for that machine, and SHA256SUMS lists
+# every other file once with its right checksum. The archive is left extracted in WORK_DIR.
 # Usage: cmake -D ARCHIVE=...zip -D ARCH=x64|arm64 -D TOOLCHAIN=mingw|msvc -D WORK_DIR=...
 #              [-D SOURCE_DIR=the tree] -P check_archive.cmake
 if(NOT SOURCE_DIR)
@@ -27,6 +28,9 @@ set(table
     "mingw|built|ZanforPdfTools.ShellExtension.dll.debug"
     "msvc|built|ZanforPdfTools.ShellExtension.pdb"
     "any|tree|CHANGELOG.md"
+    "any|tree|LICENSE"
+    "any|tree|THIRD-PARTY-NOTICES.txt"
+    "any|tree|README-RELEASE.md"
     "any|tree|docs/integration-guide.md"
     "any|tree|docs/trying-it-in-explorer.md"
     "any|tree|docs/shell-request.schema.json"
@@ -35,6 +39,7 @@ set(table
     "any|tree|packaging/ZanforPdfTools.exe.manifest"
     "any|tree|packaging/register-sparse.ps1"
     "any|tree|packaging/unregister-sparse.ps1"
+    "any|tree|packaging/diagnose.ps1"
     "any|tree|packaging/Assets/*"
     "any|tree|tools/reference_receiver/*"
     "any|sums|SHA256SUMS")
@@ -110,20 +115,68 @@ foreach(file IN LISTS present)
     endif()
 endforeach()
 
-# The guide's links to other files lead to files of the archive.
-set(guide ${top}/docs/integration-guide.md)
-if(EXISTS ${guide})
-    file(READ ${guide} text)
-    # Brackets and semicolons would split a CMake list otherwise.
-    string(REGEX REPLACE "[][;]" "|" text "${text}")
-    string(REGEX MATCHALL "\\|\\([^):#|]+[)#]" links "${text}")
-    foreach(link IN LISTS links)
-        string(REGEX REPLACE "^\\|\\((.*).$" "\\1" target "${link}")
-        if(NOT EXISTS ${top}/docs/${target})
-            fail("the guide links to ${target}, which the archive lacks")
+# The sources the archive ships, which an application may copy into its own tree, carry their
+# licence in their first line.
+foreach(file IN LISTS present)
+    if(file MATCHES "\\.(cpp|h|ps1)$")
+        file(STRINGS ${top}/${file} first_line LIMIT_COUNT 1)
+        if(NOT first_line MATCHES "^(//|#) SPDX-License-Identifier: MIT$")
+            fail("${file} does not begin with its SPDX-License-Identifier line")
+        endif()
+    endif()
+endforeach()
+
+# README-RELEASE.md describes every file of the archive, and its table lists the same paths as
+# the table of the repository's README.
+function(read_path_column file marker out)
+    file(READ ${file} text)
+    string(FIND "${text}" "${marker}" at)
+    string(SUBSTRING "${text}" ${at} -1 text)
+    string(REGEX MATCH "\n\\| Path \\| What \\|\n(\\|[^\n]*\n)+" table "${text}")
+    string(REGEX MATCHALL "\n\\| [^|]*" cells "${table}")
+    set(paths "")
+    foreach(cell IN LISTS cells)
+        string(REGEX MATCHALL "`[^`]+`" spans "${cell}")
+        foreach(span IN LISTS spans)
+            string(REGEX REPLACE "`(.*)`" "\\1" path "${span}")
+            list(APPEND paths ${path})
+        endforeach()
+    endforeach()
+    list(REMOVE_ITEM paths Path)
+    list(SORT paths)
+    set(${out} "${paths}" PARENT_SCOPE)
+endfunction()
+set(release_readme ${top}/README-RELEASE.md)
+if(EXISTS ${release_readme})
+    read_path_column(${release_readme} "" described)
+    read_path_column(${SOURCE_DIR}/README.md "**The archive.**" in_readme)
+    foreach(path IN LISTS described)
+        if(NOT path IN_LIST in_readme)
+            fail("README-RELEASE.md's table lists ${path}, README.md's table does not")
+        endif()
+    endforeach()
+    foreach(path IN LISTS in_readme)
+        if(NOT path IN_LIST described)
+            fail("README.md's table lists ${path}, README-RELEASE.md's table does not")
+        endif()
+    endforeach()
+    foreach(file IN LISTS present)
+        set(covered FALSE)
+        foreach(path IN LISTS described)
+            string(FIND "${file}" "${path}" at)
+            if(file STREQUAL path OR (path MATCHES "/$" AND at EQUAL 0))
+                set(covered TRUE)
+            endif()
+        endforeach()
+        if(NOT covered)
+            fail("README-RELEASE.md does not say what ${file} is for")
         endif()
     endforeach()
 endif()
+
+# The shipped documents name only what the archive holds, or say that a path is the
+# repository's; their links lead to files of the archive.
+include(${CMAKE_CURRENT_LIST_DIR}/check_document_paths.cmake)
 
 # The DLL's machine: the PE file header's, two bytes after the "PE\0\0" that e_lfanew names.
 set(dll ${top}/ZanforPdfTools.ShellExtension.dll)

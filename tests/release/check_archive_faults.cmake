@@ -4,7 +4,8 @@ cmake_minimum_required(VERSION 3.25)
 # Usage: cmake -D ARCHIVE=...zip -D ARCH=... -D TOOLCHAIN=... -D WORK_DIR=...
 #              -P check_archive_faults.cmake
 # NAME|CHANGE|WHAT THE CHECK REPORTS. A change followed by "+sums" writes SHA256SUMS again, so
-# that only the layout or the contents can give the fault away.
+# that only the layout or the contents can give the fault away; "name" makes a document name a
+# file of the repository without marking it, "unlicense" drops a file's first line.
 set(dll ZanforPdfTools.ShellExtension.dll)
 set(faults
     "extra-file|add notes.txt+sums|notes.txt does not belong in the archive"
@@ -13,7 +14,11 @@ set(faults
     "manifest-of-another-version|version packaging/AppxManifest.xml+sums|packaging/AppxManifest.xml is version '0.0.1.0'"
     "dll-changed-after-the-sums|append ${dll}|SHA256SUMS gives ${dll} as"
     "file-left-out-of-the-sums|unlist CHANGELOG.md|SHA256SUMS does not list CHANGELOG.md"
-    "guide-links-a-missing-file|remove packaging/register-sparse.ps1+sums|the guide links to ../packaging/register-sparse.ps1, which the archive lacks")
+    "guide-links-a-missing-file|remove packaging/register-sparse.ps1+sums|docs/integration-guide.md links to ../packaging/register-sparse.ps1, which the archive lacks"
+    "source-without-its-licence-line|unlicense packaging/diagnose.ps1+sums|packaging/diagnose.ps1 does not begin with its SPDX-License-Identifier line"
+    "file-the-release-readme-leaves-out|add packaging/notes.txt+sums|README-RELEASE.md does not say what packaging/notes.txt is for"
+    "guide-names-a-missing-file|remove packaging/diagnose.ps1+sums|docs/integration-guide.md names packaging/diagnose.ps1, which the archive lacks"
+    "guide-names-a-repository-file-unmarked|name docs/trying-it-in-explorer.md+sums|docs/trying-it-in-explorer.md names tools/standin_app/main.cpp, which the archive lacks")
 
 get_filename_component(archive_name ${ARCHIVE} NAME)
 string(REGEX REPLACE "\\.zip$" "" name ${archive_name})
@@ -33,6 +38,13 @@ foreach(fault IN LISTS faults)
     set(sums ${CMAKE_MATCH_3})
     if(action STREQUAL "add" OR action STREQUAL "append")
         file(APPEND ${file} "one more line\n")
+    elseif(action STREQUAL "unlicense")
+        file(STRINGS ${file} lines)
+        list(REMOVE_AT lines 0)
+        list(JOIN lines "\n" text)
+        file(WRITE ${file} "${text}\n")
+    elseif(action STREQUAL "name")
+        file(APPEND ${file} "\nThe stand-in's source is `tools/standin_app/main.cpp`.\n")
     elseif(action STREQUAL "remove")
         file(REMOVE ${file})
     elseif(action STREQUAL "version")

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "shell_request_receiver.h"
 
 #include <shellapi.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // How the desktop application takes what the Explorer extension hands it: the two command-line
 // forms, and the shell request file behind the second one. Self-contained (Windows API, the C++
 // standard library and nlohmann-json), so that an application can copy this pair of files.

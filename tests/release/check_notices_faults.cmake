@@ -1,0 +1,65 @@
+cmake_minimum_required(VERSION 3.25)
+# check_notices.cmake refuses each fault of the table, made in copies of the link map, the
+# notices and the reference receiver's sources: the check's report naming that fault.
+# Usage: cmake -D MAP=....map -D NOTICES=... -D RECEIVER=... -D WORK_DIR=...
+#              -P check_notices_faults.cmake
+# NAME|CHANGE|WHAT THE CHECK REPORTS. "member LIBRARY(MEMBER)" adds an archive member that the
+# link takes in, "load FILE" a file that it loads, "unname COMPONENT" drops the component's line
+# from the notices, "include HEADER" adds an include to the receiver.
+set(gcc_lib /usr/lib/gcc/x86_64-w64-mingw32/12-win32)
+set(faults
+    "library-of-no-component|member ${gcc_lib}/libquadmath.a(quadmath-printf.o)|the link takes in libquadmath.a(quadmath-printf.o): libquadmath.a belongs to no component of the table"
+    "code-in-an-import-library|member ${gcc_lib}/../../../../x86_64-w64-mingw32/lib/libkernel32.a(lib64_libkernel32_a-helper.o)|the link takes in libkernel32.a(lib64_libkernel32_a-helper.o): libkernel32.a belongs to no component"
+    "start-up-object-of-no-component|load ${gcc_lib}/crtfastmath.o|the link loads crtfastmath.o: crtfastmath.o belongs to no component"
+    "component-missing-from-the-notices|unname mingw-w64 runtime|libmingw32.a belongs to mingw-w64 runtime, which"
+    "include-of-no-component|include <boost/json.hpp>|includes #include <boost/json.hpp>: boost belongs to no component")
+
+file(READ ${MAP} map)
+file(READ ${NOTICES} notices)
+set(failed FALSE)
+foreach(fault IN LISTS faults)
+    string(REPLACE "|" ";" fields "${fault}")
+    list(GET fields 0 case)
+    list(GET fields 1 change)
+    list(GET fields 2 expected)
+    set(work ${WORK_DIR}/${case})
+    file(REMOVE_RECURSE ${work})
+    file(COPY ${RECEIVER}/ DESTINATION ${work}/receiver)
+    string(REGEX MATCH "^([a-z]+) (.+)$" parsed "${change}")
+    set(action ${CMAKE_MATCH_1})
+    set(argument ${CMAKE_MATCH_2})
+    set(map_copy "${map}")
+    set(notices_copy "${notices}")
+    if(action STREQUAL "member")
+        set(member_lines "\n${argument}\n                              x.o (symbol)\n")
+        string(REPLACE "\nDiscarded input sections" "${member_lines}\nDiscarded input sections"
+                       map_copy "${map_copy}")
+    elseif(action STREQUAL "load")
+        string(REPLACE "\nLOAD " "\nLOAD ${argument}\nLOAD " map_copy "${map_copy}")
+    elseif(action STREQUAL "unname")
+        string(REPLACE "\nComponent: ${argument}\n" "\n${argument}\n" notices_copy
+                       "${notices_copy}")
+    elseif(action STREQUAL "include")
+        file(GLOB sources ${work}/receiver/*.cpp)
+        list(GET sources 0 source)
+        file(APPEND ${source} "#include ${argument}\n")
+    endif()
+    file(WRITE ${work}/link.map "${map_copy}")
+    file(WRITE ${work}/notices.txt "${notices_copy}")
+    execute_process(COMMAND ${CMAKE_COMMAND} -D MAP=${work}/link.map -D NOTICES=${work}/notices.txt
+                            -D RECEIVER=${work}/receiver
+                            -P ${CMAKE_CURRENT_LIST_DIR}/check_notices.cmake
+                    RESULT_VARIABLE result OUTPUT_VARIABLE output ERROR_VARIABLE output)
+    string(FIND "${output}" "FAIL: " at_fail)
+    string(FIND "${output}" "${expected}" at)
+    if(result EQUAL 0 OR at_fail LESS 0 OR at LESS 0)
+        message("FAIL: ${case}: the check did not report '${expected}':\n${output}")
+        set(failed TRUE)
+    else()
+        message("ok: ${case}: ${expected}")
+    endif()
+endforeach()
+file(REMOVE_RECURSE ${WORK_DIR})
+if(failed)
+    message(FATAL_ERROR "check_notices.cmake let a fault pass")
+endif()
