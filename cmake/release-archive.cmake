@@ -1,8 +1,8 @@
-# The release archive, with CPack's ZIP generator: what a packager takes into the application's
-# package. The DLL and its debug file lie at the top, as in the package's root folder; the other
-# files keep their places in the tree, so that the guide's links hold. A Windows build makes it
-# with cpack (scripts/release.sh, for x64 from a clean tree); tests/release/check_archive.cmake
-# checks it.
+# The release archive, laid out by CPack and written by cmake/write-release-zip.cmake: what a
+# packager takes into the application's package. The DLL and its debug file lie at the top, as in
+# the package's root folder; the other files keep their places in the tree, so that the guide's
+# links hold. A Windows build makes it with cpack (scripts/release.sh, for x64 from a clean tree);
+# tests/release/check_archive.cmake checks it.
 set(component release)
 if(MINGW)
     set(debug_file ${ZPT_DLL_FILE}.debug)
@@ -47,4 +47,9 @@ set(CPACK_PACKAGE_FILE_NAME ${ZPT_RELEASE_ARCHIVE_NAME})
 set(CPACK_INSTALL_CMAKE_PROJECTS "${CMAKE_BINARY_DIR};${PROJECT_NAME};${component};/")
 # SHA256SUMS, of everything installed, before CPack zips it.
 set(CPACK_PRE_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/write-sha256sums.cmake)
+# The same archive from the same commit, on any machine: CPack's own is written again.
+find_package(Python3 COMPONENTS Interpreter REQUIRED)
+set(CPACK_ZPT_PYTHON ${Python3_EXECUTABLE})
+set(CPACK_ZPT_SOURCE_DIR ${PROJECT_SOURCE_DIR})
+set(CPACK_POST_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/write-release-zip.cmake)
 include(CPack)

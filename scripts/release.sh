@@ -1,9 +1,9 @@
 #!/bin/sh
 # Builds the x64 release archive from a clean tree: the mingw-w64 build of the DLL in a build
-# folder made afresh, then the archive with CPack's ZIP generator (cmake/release-archive.cmake),
-# checked as its test checks it: the layout from a table, SHA256SUMS (also with sha256sum -c),
-# the third-party notices against the DLL's link map, and the DLL against a second build of the
-# same tree in another folder.
+# folder made afresh, then the archive with cpack (cmake/release-archive.cmake), checked as its
+# tests check it: the layout from a table, SHA256SUMS (also with sha256sum -c), the third-party
+# notices against the DLL's link map, and the DLL and the whole archive against a second build of
+# the same tree in another folder.
 #
 # Usage: sh scripts/release.sh
 # The archive lands in build/release/. ZPT_RELEASE_TAG, when set (the release workflow sets it to
@@ -58,6 +58,8 @@ cmake -D "MAP=$build/dll/ZanforPdfTools.ShellExtension.map" -D NOTICES=THIRD-PAR
     -D RECEIVER=tools/reference_receiver -P tests/release/check_notices.cmake
 sh tests/dll/check_reproducible.sh "$root" "$build/second-build" Ninja Release \
     x86_64-w64-mingw32-objdump "$build/extracted/$name/ZanforPdfTools.ShellExtension.dll"
+sh tests/release/check_archive_reproducible.sh cpack "$root" "$archive" "$build/second-build" \
+    "$build/second-archive"
 
 mkdir -p build/release
 cp "$archive" build/release/

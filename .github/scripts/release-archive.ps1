@@ -1,6 +1,7 @@
-# Makes the release archive of a Visual Studio build with CPack's ZIP generator (the DLL with its
-# PDB) into the build's release\ folder, and checks it with tests/release/check_archive.cmake, as
-# scripts/release.sh does for the mingw-w64 build. Run from the top of the tree.
+# Makes the release archive of a Visual Studio build with cpack (the DLL with its PDB; the zip
+# written by cmake/write-release-zip.cmake) into the build's release\ folder, and checks it with
+# tests/release/check_archive.cmake, as scripts/release.sh does for the mingw-w64 build. Run from
+# the top of the tree.
 param(
     [Parameter(Mandatory = $true)][string]$Build,
     [Parameter(Mandatory = $true)][ValidateSet('x64', 'arm64')][string]$Arch

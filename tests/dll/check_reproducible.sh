@@ -20,6 +20,7 @@ else
     dll=$6
 fi
 
+# tests/release/check_archive_reproducible.sh makes the release archive from this copy's build too.
 copy=$work_dir/a-second-copy-of-the-source-tree-in-a-longer-folder
 if [ "$1" != --built ]; then
     rm -rf "$work_dir"
