@@ -2,12 +2,22 @@ cmake_minimum_required(VERSION 3.25)
 # What a release needs before anything is built: the tag, when there is one, is the version's,
 # and the changelog has the version's section, dated, as its newest release, with nothing left
 # under [Unreleased]. scripts/release.sh runs it; the release tests run it over broken copies.
-# Usage: cmake -D VERSION=1.2.3.0 -D CHANGELOG=CHANGELOG.md [-D TAG=v1.2.3] -P check-release.cmake
+# With PREVIEW on, for an archive that rehearses the release between releases (the CI's Linux
+# job), what the changelog still lacks is said as a warning, and only a wrong tag fails.
+# Usage: cmake -D VERSION=1.2.3.0 -D CHANGELOG=CHANGELOG.md [-D TAG=v1.2.3] [-D PREVIEW=ON]
+#            -P check-release.cmake
 string(REGEX REPLACE "\\.0$" "" release "${VERSION}")
 set(failed FALSE)
 macro(fail)
     message("FAIL: " ${ARGV})
     set(failed TRUE)
+endmacro()
+macro(fail_changelog)
+    if(PREVIEW)
+        message("warning: " ${ARGV} " (a preview, not a release)")
+    else()
+        fail(${ARGV})
+    endif()
 endmacro()
 
 # The fourth part is always 0 (cmake/version.cmake), and the tag leaves it out.
@@ -23,7 +33,7 @@ file(READ ${CHANGELOG} text)
 set(text "\n${text}")
 string(FIND "${text}" "\n## [Unreleased]\n" at)
 if(at LESS 0)
-    fail("${CHANGELOG} has no '## [Unreleased]' heading")
+    fail_changelog("${CHANGELOG} has no '## [Unreleased]' heading")
 else()
     string(LENGTH "\n## [Unreleased]\n" heading_length)
     math(EXPR at "${at} + ${heading_length}")
@@ -34,8 +44,8 @@ else()
     if(unreleased STREQUAL "")
         message("ok: [Unreleased] is empty")
     else()
-        fail("${CHANGELOG}: [Unreleased] is not empty, and a release leaves it empty: move what "
-             "it holds (below) into the section of ${release}")
+        fail_changelog("${CHANGELOG}: [Unreleased] is not empty, and a release leaves it empty: "
+                       "move what it holds (below) into the section of ${release}")
         message("${unreleased}")
     endif()
 endif()
@@ -45,15 +55,16 @@ file(STRINGS ${CHANGELOG} headings REGEX "^## ")
 list(FILTER headings EXCLUDE REGEX "^## \\[Unreleased\\]")
 set(date "[0-9][0-9][0-9][0-9]-(0[1-9]|1[0-2])-(0[1-9]|[12][0-9]|3[01])")
 if(NOT headings)
-    fail("${CHANGELOG} has no released section; expected '## [${release}] - YYYY-MM-DD'")
+    fail_changelog("${CHANGELOG} has no released section; expected '## [${release}] - "
+                   "YYYY-MM-DD'")
 else()
     list(GET headings 0 newest)
     string(REPLACE "." "\\." escaped "${release}")
     if(newest MATCHES "^## \\[${escaped}\\] - ${date}$")
         message("ok: the newest release in ${CHANGELOG} is '${newest}'")
     else()
-        fail("the newest release in ${CHANGELOG} is '${newest}', not '## [${release}] - "
-             "YYYY-MM-DD'")
+        fail_changelog("the newest release in ${CHANGELOG} is '${newest}', not '## [${release}] "
+                       "- YYYY-MM-DD'")
     endif()
 endif()
 

@@ -22,8 +22,12 @@ if [ -z "$version" ]; then
     exit 1
 fi
 # The tag, and the changelog's newest section and its empty [Unreleased] (cmake/check-release.cmake).
+# ZPT_RELEASE_PREVIEW=1 rehearses the release between releases (the CI's Linux job): the
+# changelog's gaps are warnings then. The release workflow never sets it.
+preview=OFF
+[ "${ZPT_RELEASE_PREVIEW:-}" = 1 ] && preview=ON
 if ! cmake -D "VERSION=$version" -D CHANGELOG=CHANGELOG.md -D "TAG=${ZPT_RELEASE_TAG:-}" \
-    -P cmake/check-release.cmake; then
+    -D "PREVIEW=$preview" -P cmake/check-release.cmake; then
     echo "release.sh: $version is not ready to release; nothing was built" >&2
     exit 1
 fi
