@@ -2,8 +2,10 @@
 # Builds the shipped DLL a second time, from a copy of the source tree in a folder whose path
 # differs in name and length and with another SOURCE_DATE_EPOCH, and compares the DLL and its
 # debug file byte for byte with those of this build. On a difference it names the sections that
-# differ and how many bytes of each. With --built, it compares another DLL (one copied elsewhere)
-# with the second build that an earlier run left in WORK_DIR.
+# differ and how many bytes of each. Where the second build makes a PDB (clang and lld), that PDB
+# must match the DLL by GUID and age (check_pdb.sh): its bytes hold the build's paths. With --built,
+# it compares another DLL (one copied elsewhere) with the second build that an earlier run left
+# in WORK_DIR.
 # Usage: check_reproducible.sh SOURCE_DIR WORK_DIR GENERATOR BUILD_TYPE OBJDUMP DLL
 #        check_reproducible.sh --built WORK_DIR OBJDUMP DLL
 set -eu
@@ -72,4 +74,9 @@ for name in "$(basename "$dll")" "$(basename "$dll").debug"; do
         failed=1
     fi
 done
+second_pdb=$copy/build/second/bin/$(basename "$dll" .dll).pdb
+if [ -f "$second_pdb" ]; then
+    echo "the PDB of the second build, for this DLL:"
+    sh "$(dirname "$0")/check_pdb.sh" llvm-readobj llvm-pdbutil "$dll" "$second_pdb" || failed=1
+fi
 exit $failed
