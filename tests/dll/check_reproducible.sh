@@ -6,7 +6,8 @@
 # must match the DLL by GUID and age (check_pdb.sh): its bytes hold the build's paths. With --built,
 # it compares another DLL (one copied elsewhere) with the second build that an earlier run left
 # in WORK_DIR.
-# Usage: check_reproducible.sh SOURCE_DIR WORK_DIR GENERATOR BUILD_TYPE OBJDUMP DLL
+# DLL_TOOLCHAIN names the nested build's toolchain file in cmake/, where it is not the default.
+# Usage: check_reproducible.sh SOURCE_DIR WORK_DIR GENERATOR BUILD_TYPE OBJDUMP DLL [DLL_TOOLCHAIN]
 #        check_reproducible.sh --built WORK_DIR OBJDUMP DLL
 set -eu
 if [ "$1" = --built ]; then
@@ -20,6 +21,7 @@ else
     build_type=$4
     objdump=$5
     dll=$6
+    dll_toolchain=${7:-}
 fi
 
 copy=$work_dir/a-second-copy-of-the-source-tree-in-a-longer-folder
@@ -30,8 +32,10 @@ if [ "$1" != --built ]; then
         tar -C "$copy" -xf -
 
     echo "building the DLL again in $copy"
+    set --
+    [ -z "$dll_toolchain" ] || set -- -DZPT_DLL_TOOLCHAIN_FILE="$copy/cmake/$dll_toolchain"
     SOURCE_DATE_EPOCH=1234567890 cmake -S "$copy" -B "$copy/build/second" -G "$generator" \
-        -DCMAKE_TOOLCHAIN_FILE="$copy/cmake/mingw-w64-x86_64.cmake" \
+        -DCMAKE_TOOLCHAIN_FILE="$copy/cmake/mingw-w64-x86_64.cmake" "$@" \
         -DCMAKE_BUILD_TYPE="$build_type" \
         -DZPT_BUILD_TESTS=OFF -DZPT_BUILD_BENCHMARKS=OFF -DZPT_BUILD_TOOLS=OFF >/dev/null
     SOURCE_DATE_EPOCH=1234567890 cmake --build "$copy/build/second" -j "$(nproc)" \
