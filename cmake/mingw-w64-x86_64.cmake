@@ -5,9 +5,13 @@
 # needs both). The shipped DLL is built in a nested build with the win32 threads variant
 # (mingw-w64-x86_64-dll.cmake): the POSIX one installs a first-in-chain vectored exception
 # handler in every process that loads it and imports thread-control functions the DLL never uses.
+# Configuring with -DZPT_DLL_TOOLCHAIN_FILE=<this folder>/clang-mingw-w64-x86_64-dll.cmake builds
+# it with clang and lld instead, with a PDB, to compare the two.
 if(NOT DEFINED ZPT_MINGW_THREADS)
     set(ZPT_MINGW_THREADS posix)
-    set(ZPT_DLL_TOOLCHAIN_FILE "${CMAKE_CURRENT_LIST_DIR}/mingw-w64-x86_64-dll.cmake")
+    if(NOT ZPT_DLL_TOOLCHAIN_FILE)
+        set(ZPT_DLL_TOOLCHAIN_FILE "${CMAKE_CURRENT_LIST_DIR}/mingw-w64-x86_64-dll.cmake")
+    endif()
 endif()
 
 set(CMAKE_SYSTEM_NAME Windows)

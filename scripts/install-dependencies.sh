@@ -10,7 +10,7 @@ googletest libgtest-dev libgmock-dev
 g++-mingw-w64-x86-64-posix g++-mingw-w64-x86-64-win32 mingw-w64-x86-64-dev binutils-mingw-w64-x86-64
 wine wine64
 nlohmann-json3-dev libxml2-utils
-clang libclang-rt-14-dev gcovr
+clang libclang-rt-14-dev gcovr lld llvm
 libbenchmark-dev rapidjson-dev
 python3 python3-jsonschema"
 

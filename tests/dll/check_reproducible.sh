@@ -2,9 +2,12 @@
 # Builds the shipped DLL a second time, from a copy of the source tree in a folder whose path
 # differs in name and length and with another SOURCE_DATE_EPOCH, and compares the DLL and its
 # debug file byte for byte with those of this build. On a difference it names the sections that
-# differ and how many bytes of each. With --built, it compares another DLL (one copied elsewhere)
-# with the second build that an earlier run left in WORK_DIR.
-# Usage: check_reproducible.sh SOURCE_DIR WORK_DIR GENERATOR BUILD_TYPE OBJDUMP DLL
+# differ and how many bytes of each. Where the second build makes a PDB (clang and lld), that PDB
+# must match the DLL by GUID and age (check_pdb.sh): its bytes hold the build's paths. With --built,
+# it compares another DLL (one copied elsewhere) with the second build that an earlier run left
+# in WORK_DIR.
+# DLL_TOOLCHAIN names the nested build's toolchain file in cmake/, where it is not the default.
+# Usage: check_reproducible.sh SOURCE_DIR WORK_DIR GENERATOR BUILD_TYPE OBJDUMP DLL [DLL_TOOLCHAIN]
 #        check_reproducible.sh --built WORK_DIR OBJDUMP DLL
 set -eu
 if [ "$1" = --built ]; then
@@ -18,6 +21,7 @@ else
     build_type=$4
     objdump=$5
     dll=$6
+    dll_toolchain=${7:-}
 fi
 
 # tests/release/check_archive_reproducible.sh makes the release archive from this copy's build too.
@@ -29,8 +33,10 @@ if [ "$1" != --built ]; then
         tar -C "$copy" -xf -
 
     echo "building the DLL again in $copy"
+    set --
+    [ -z "$dll_toolchain" ] || set -- -DZPT_DLL_TOOLCHAIN_FILE="$copy/cmake/$dll_toolchain"
     SOURCE_DATE_EPOCH=1234567890 cmake -S "$copy" -B "$copy/build/second" -G "$generator" \
-        -DCMAKE_TOOLCHAIN_FILE="$copy/cmake/mingw-w64-x86_64.cmake" \
+        -DCMAKE_TOOLCHAIN_FILE="$copy/cmake/mingw-w64-x86_64.cmake" "$@" \
         -DCMAKE_BUILD_TYPE="$build_type" \
         -DZPT_BUILD_TESTS=OFF -DZPT_BUILD_BENCHMARKS=OFF -DZPT_BUILD_TOOLS=OFF >/dev/null
     SOURCE_DATE_EPOCH=1234567890 cmake --build "$copy/build/second" -j "$(nproc)" \
@@ -73,4 +79,9 @@ for name in "$(basename "$dll")" "$(basename "$dll").debug"; do
         failed=1
     fi
 done
+second_pdb=$copy/build/second/bin/$(basename "$dll" .dll).pdb
+if [ -f "$second_pdb" ]; then
+    echo "the PDB of the second build, for this DLL:"
+    sh "$(dirname "$0")/check_pdb.sh" llvm-readobj llvm-pdbutil "$dll" "$second_pdb" || failed=1
+fi
 exit $failed
