@@ -6,7 +6,8 @@
 # (mingw-w64-x86_64-dll.cmake): the POSIX one installs a first-in-chain vectored exception
 # handler in every process that loads it and imports thread-control functions the DLL never uses.
 # Configuring with -DZPT_DLL_TOOLCHAIN_FILE=<this folder>/clang-mingw-w64-x86_64-dll.cmake builds
-# it with clang and lld instead, with a PDB, to compare the two.
+# it with clang and lld instead, with a PDB, to compare the two; .../mingw-w64-x86_64-dll-lld.cmake
+# compiles it with GCC and links it with lld, with a PDB of public symbols.
 if(NOT DEFINED ZPT_MINGW_THREADS)
     set(ZPT_MINGW_THREADS posix)
     if(NOT ZPT_DLL_TOOLCHAIN_FILE)
