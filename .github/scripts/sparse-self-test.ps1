@@ -65,7 +65,7 @@ Get-ChildItem -LiteralPath $external -Recurse -File | ForEach-Object { Write-Out
 
 # Registered with the script that ships, as the installer would run it.
 Invoke-WithoutDeveloperMode {
-    & (Join-Path $root 'packaging\register-sparse.ps1') -Package $Package -ExternalLocation $external
+    & (Join-Path $root 'packaging\register-sparse.ps1') -Package $Package -ExternalLocation $external -PackageName $PackageName
 }
 $registered = Get-AppxPackage -Name $PackageName
 if (-not $registered) { throw "$PackageName is not registered after register-sparse.ps1" }

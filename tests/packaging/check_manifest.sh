@@ -105,12 +105,12 @@ if [ "$kind" != fragment ]; then
         "count($package/$(e $foundation Capabilities)/$(e $rescap Capability "[@Name='runFullTrust']"))"
     expect "the visual elements" 1 \
         "count($app/$(e $uap VisualElements "[@DisplayName and @Description and @BackgroundColor and @Square150x150Logo and @Square44x44Logo]"))"
-    # The scripts beside it register and remove the package of this name.
+    # The scripts beside it register and remove the package of this name by default.
     name=$(value "string($identity/@Name)")
     scripts="register-dev.ps1 unregister-dev.ps1"
     [ "$kind" = sparse ] && scripts="register-sparse.ps1 unregister-sparse.ps1"
     for script in $scripts; do
-        if grep -qF -e "-Name '$name'" "$packaging/$script"; then
+        if grep -qF -e "[string]\$PackageName = '$name'" "$packaging/$script"; then
             echo "ok: $script names the package $name"
         else
             echo "FAIL: $script does not name the package $name"
