@@ -58,7 +58,7 @@ account=$root/packaging/registration-account.ps1
 for sid in S-1-5-18 S-1-5-19 S-1-5-20; do
     grep -q "'$sid'" "$account" || fail "registration-account.ps1 does not refuse the service account $sid"
 done
-changes='Add-AppxPackage|Remove-AppxPackage|New-Item -Path .HKCU|Remove-Item -LiteralPath .HKCU'
+changes='Add-AppxPackage|Remove-AppxPackage|HKCU:'
 for script in "$root"/packaging/register-*.ps1 "$root"/packaging/unregister-*.ps1 \
     "$root"/packaging/upgrade-*.ps1; do
     [ -f "$script" ] || continue
