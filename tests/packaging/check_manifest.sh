@@ -124,10 +124,11 @@ if [ "$kind" != fragment ]; then
             failed=1
         fi
     done
-    # The diagnosis looks, by default, for the development package, and for the class in any.
+    # The diagnosis finds the packages that register the class, whatever their names, and its
+    # package scripts' default names are among the names it also looks for.
     diagnose=$packaging/diagnose.ps1
-    if [ "$kind" = complete ] && ! grep -qF -e "[string]\$PackageName = '$name'" "$diagnose"; then
-        echo "FAIL: diagnose.ps1 does not look for the package $name by default"
+    if ! grep -qF -e "'ZanforPdfTools.*'" "$diagnose" || [ "${name#ZanforPdfTools.}" = "$name" ]; then
+        echo "FAIL: diagnose.ps1 does not look for the package $name"
         failed=1
     elif ! grep -qF -e "\$clsid = '$clsid'" "$diagnose"; then
         echo "FAIL: diagnose.ps1 does not look for the class $clsid"
