@@ -15,7 +15,7 @@ fail() {
 }
 
 # Scripts named by the workflows (./.github/scripts/X.ps1) and by the scripts, dot-sourced from
-# their own folder or run from packaging/.
+# their own folder or run from packaging/, and those that the packaging scripts dot-source.
 refs=$(mktemp)
 trap 'rm -f "$refs"' EXIT
 grep -o '\./\.github/scripts/[A-Za-z0-9_-]*\.ps1' "$root"/.github/workflows/*.yml |
@@ -25,6 +25,10 @@ for script in "$root"/.github/scripts/*.ps1; do
         sed "s|.*'\(.*\)'|$script .github/scripts/\1|" >>"$refs"
     grep -o "Join-Path \$root 'packaging\\\\[A-Za-z0-9_-]*\.ps1'" "$script" |
         sed "s|.*'packaging\\\\\(.*\)'|$script packaging/\1|" >>"$refs"
+done
+for script in "$root"/packaging/*.ps1; do
+    grep -o "Join-Path \$PSScriptRoot '[A-Za-z0-9_-]*\.ps1'" "$script" |
+        sed "s|.*'\(.*\)'|$script packaging/\1|" >>"$refs"
 done
 [ -s "$refs" ] || fail "no script references found: the patterns no longer match the scripts"
 while read -r from name; do
