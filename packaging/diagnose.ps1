@@ -54,9 +54,8 @@ function Invoke-RegQuery([string[]]$Arguments) {
 # Every package of this user whose manifest registers the class, whatever the packager named it.
 function Get-ClassPackage {
     Get-AppxPackage | Where-Object {
-        $manifestFile = Join-Path "$($_.InstallLocation)" 'AppxManifest.xml'
         $_.Name -like 'ZanforPdfTools.*' -or ($_.InstallLocation -and
-            (Select-String -LiteralPath $manifestFile -SimpleMatch $clsid -Quiet -ErrorAction SilentlyContinue))
+            (Select-String -LiteralPath (Join-Path $_.InstallLocation 'AppxManifest.xml') -SimpleMatch $clsid -Quiet -ErrorAction SilentlyContinue))
     }
 }
 
