@@ -18,12 +18,19 @@ install(FILES ${PROJECT_SOURCE_DIR}/docs/integration-guide.md
               ${PROJECT_SOURCE_DIR}/docs/shell-request.schema.json
         DESTINATION docs COMPONENT ${component})
 # With the package with external location: the executable's msix element and the scripts that
-# register and remove that package; and the diagnosis of a missing menu entry.
+# register, upgrade and remove that package; the classic registration's scripts; the account
+# check they all dot-source; and the diagnosis of a missing menu entry with its verdicts.
 install(FILES ${PROJECT_SOURCE_DIR}/packaging/AppxManifest.fragment.xml
               ${PROJECT_SOURCE_DIR}/packaging/ZanforPdfTools.exe.manifest
               ${PROJECT_SOURCE_DIR}/packaging/register-sparse.ps1
               ${PROJECT_SOURCE_DIR}/packaging/unregister-sparse.ps1
+              ${PROJECT_SOURCE_DIR}/packaging/upgrade-sparse.ps1
+              ${PROJECT_SOURCE_DIR}/packaging/register-classic.ps1
+              ${PROJECT_SOURCE_DIR}/packaging/unregister-classic.ps1
+              ${PROJECT_SOURCE_DIR}/packaging/classic-registration.ps1
+              ${PROJECT_SOURCE_DIR}/packaging/registration-account.ps1
               ${PROJECT_SOURCE_DIR}/packaging/diagnose.ps1
+              ${PROJECT_SOURCE_DIR}/packaging/diagnose-rules.ps1
         DESTINATION packaging COMPONENT ${component})
 foreach(manifest IN LISTS ZPT_VERSIONED_MANIFESTS)
     get_filename_component(folder ${manifest} DIRECTORY)

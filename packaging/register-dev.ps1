@@ -2,15 +2,22 @@
 # extension. Without -Layout it takes the first layout that exists for this machine: on x64
 # build\windows\package (the mingw-w64 build, whose DLL ships for x64), then build\msvc\package;
 # on ARM64 build\msvc-arm64\package. Needs developer mode; registers the folder in place, so leave
-# it where it is until unregister-dev.ps1 has run.
-# Usage: powershell -ExecutionPolicy Bypass -File packaging\register-dev.ps1 [-Layout FOLDER]
+# it where it is until unregister-dev.ps1 has run. Registers for the user who runs it, and refuses
+# to run as SYSTEM or elevated as another user (registration-account.ps1).
+# Usage: powershell -ExecutionPolicy Bypass -File packaging\register-dev.ps1 [-Layout FOLDER] [-PackageName NAME] [-RestartExplorer]
 #
 # Windows PowerShell (powershell.exe), not PowerShell 7: there the Appx cmdlets fail with
 # "Operation is not supported on this platform".
 #Requires -PSEdition Desktop
-param([string]$Layout = '')
+param(
+    [string]$Layout = '',
+    [string]$PackageName = 'ZanforPdfTools.ShellExtension.Development',
+    [switch]$RestartExplorer
+)
 
 $ErrorActionPreference = 'Stop'
+. (Join-Path $PSScriptRoot 'registration-account.ps1')
+Assert-RegistrationAccount "register $PackageName"
 # The Explorer of an ARM64 machine loads only an ARM64 DLL, that of an x64 machine only an x64 one.
 $machine = if ($env:PROCESSOR_ARCHITECTURE -eq 'ARM64') { 'arm64' } else { 'x64' }
 if ($Layout -eq '') {
@@ -29,5 +36,5 @@ if ($architecture -ne $machine) {
     throw "$($manifest.Path) is a package for $architecture, but this machine's Explorer runs as $machine and cannot load its DLL: build the matching preset."
 }
 Add-AppxPackage -Register $manifest.Path
-Get-AppxPackage -Name 'ZanforPdfTools.ShellExtension.Development'
-Write-Output 'Explorer loads the DLL of a newly registered package only after it restarts: sign out and in, or restart explorer.exe.'
+Get-AppxPackage -Name $PackageName
+if ($RestartExplorer) { Restart-UserExplorer } else { Write-RestartAdvice }

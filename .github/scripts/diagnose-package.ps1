@@ -1,5 +1,5 @@
-# Runs packaging/diagnose.ps1 over the registered package, as a user whose menu entry is missing
-# would, and keeps what it printed in REPORTDIR\diagnose.txt. Fails when any of its checks failed,
+# Runs packaging/diagnose.ps1 as a user whose menu entry is missing would: over the package it
+# names, or without -PackageName over the registration that the diagnosis finds itself, and keeps what it printed in REPORTDIR\diagnose.txt. Fails when any of its checks failed,
 # and with a clear message when this commit has no diagnose.ps1.
 #
 # Explorer reads package registrations when it starts, and on a runner it started at boot, before
@@ -7,9 +7,9 @@
 # of its own session (Windows starts the shell again when it ends; else this script does). Where
 # that leaves no Explorer started after the registration, the diagnosis's Explorer check is
 # skipped with the reason: the state is the runner's, not the package's.
-# Usage: diagnose-package.ps1 -PackageName NAME -ReportDir FOLDER
+# Usage: diagnose-package.ps1 [-PackageName NAME] -ReportDir FOLDER
 param(
-    [Parameter(Mandatory = $true)][string]$PackageName,
+    [string]$PackageName = '',
     [Parameter(Mandatory = $true)][string]$ReportDir
 )
 
@@ -56,7 +56,8 @@ if ($old.Count -eq 0) {
 }
 
 # Its own process, as the guide tells users to start it.
-$arguments = @('-NoProfile', '-ExecutionPolicy', 'Bypass', '-File', $diagnose, '-PackageName', $PackageName)
+$arguments = @('-NoProfile', '-ExecutionPolicy', 'Bypass', '-File', $diagnose)
+if ($PackageName) { $arguments += @('-PackageName', $PackageName) }
 if ($skip) {
     Write-Output "::warning::$skip"
     $arguments += @('-SkipExplorerCheck', $skip)
@@ -64,5 +65,5 @@ if ($skip) {
 & powershell.exe @arguments | Tee-Object -FilePath $log
 $status = $LASTEXITCODE
 if ($status -ne 0) {
-    throw "packaging/diagnose.ps1 -PackageName $PackageName exited with ${status}: a check failed (above, and in $log)"
+    throw "packaging/diagnose.ps1 $PackageName exited with ${status}: a check failed (above, and in $log)"
 }

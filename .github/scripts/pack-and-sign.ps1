@@ -1,7 +1,8 @@
 # Packs the development package that a Windows build laid out (build/<preset>/package/) into
 # OUTDIR\<identity name>.msix with makeappx, and signs it with signtool. Where the commit has
 # packaging/AppxManifest.sparse.xml, the package with external location is packed and signed
-# beside it (OUTDIR\<its identity name>.msix).
+# beside it (OUTDIR\<its identity name>.msix), and again one version higher
+# (OUTDIR\<its identity name>.upgrade.msix) for the upgrade test.
 #
 # The certificate is made here and thrown away with the runner: self-signed, with the manifest's
 # Publisher as subject, exported to a .pfx in the runner's temporary folder for as long as this
@@ -151,6 +152,18 @@ try {
     }
     # Its manifest names files that lie in the external location, not in the package: /nv.
     Publish-Package $sparse (Join-Path $out "$($sparseIdentity.Name).msix") @('/nv')
+
+    # The same package one version higher, for the upgrade over it (upgrade-test.ps1).
+    $next = Join-Path $temp 'zpt-sparse-package-upgrade'
+    Remove-Item -LiteralPath $next -Recurse -Force -ErrorAction SilentlyContinue
+    New-Item -ItemType Directory -Path $next | Out-Null
+    $nextManifest = [xml](Get-Content -LiteralPath (Join-Path $sparse 'AppxManifest.xml') -Raw -Encoding UTF8)
+    $version = [version]$nextManifest.Package.Identity.Version
+    $nextVersion = New-Object Version $version.Major, $version.Minor, $version.Build, ($version.Revision + 1)
+    $nextManifest.Package.Identity.Version = "$nextVersion"
+    $nextManifest.Save((Join-Path $next 'AppxManifest.xml'))
+    Write-Output "The package with external location at $nextVersion, for the upgrade from $version"
+    Publish-Package $next (Join-Path $out "$($sparseIdentity.Name).upgrade.msix") @('/nv')
 } finally {
     Remove-Item -LiteralPath $pfx -Force -ErrorAction SilentlyContinue
     Remove-Item -LiteralPath $trial -Recurse -Force -ErrorAction SilentlyContinue

@@ -6,20 +6,28 @@
 # program watches that file too. Exit 0 passes; exit 3 (the packaged verbs did not appear in the
 # Shell's menu on this runner) passes with a warning that names the verbs that did; anything else
 # fails. REPORTDIR receives the program's summary (shell-menu.txt) and the application's report.
-# Usage: shell-menu-test.ps1 -Program PATH -PackageName NAME -ReportDir FOLDER -FixtureDir FOLDER
+# With -Classic, for the classic registration (packaging/register-classic.ps1) and no package,
+# exit 3 fails: a verb registered in the user's registry is the Shell's own to show, on every
+# runner.
+# Usage: shell-menu-test.ps1 -Program PATH (-PackageName NAME | -Classic) -ReportDir FOLDER -FixtureDir FOLDER
 #
 # Windows PowerShell 5.1 (shell: powershell), for the Appx cmdlets.
 #Requires -PSEdition Desktop
 param(
     [Parameter(Mandatory = $true)][string]$Program,
-    [Parameter(Mandatory = $true)][string]$PackageName,
+    [string]$PackageName = '',
     [Parameter(Mandatory = $true)][string]$ReportDir,
-    [Parameter(Mandatory = $true)][string]$FixtureDir
+    [Parameter(Mandatory = $true)][string]$FixtureDir,
+    [switch]$Classic
 )
 
 $ErrorActionPreference = 'Stop'
-$package = Get-AppxPackage -Name $PackageName
-if (-not $package) { throw "$PackageName is not registered: run register-package.ps1 first." }
+$package = $null
+if (-not $Classic) {
+    if (-not $PackageName) { throw 'Name the package (-PackageName), or pass -Classic.' }
+    $package = Get-AppxPackage -Name $PackageName
+    if (-not $package) { throw "$PackageName is not registered: run register-package.ps1 first." }
+}
 if (-not (Test-Path -LiteralPath $Program -PathType Leaf)) { throw "$Program does not exist: build it first." }
 $exe = (Resolve-Path -LiteralPath $Program).Path
 New-Item -ItemType Directory -Force -Path $ReportDir, $FixtureDir | Out-Null
@@ -29,10 +37,10 @@ $fixtures = (Resolve-Path -LiteralPath $FixtureDir).Path
 # Where the stand-in application appends its report (tools/standin_app/main.cpp) when it is
 # activated and so does not inherit the program's ZPT_STANDIN_APP_LOG: the user's temporary
 # folder, or the package's private view of it.
-$receiverLogs = @(
-    (Join-Path ([IO.Path]::GetTempPath()) 'standin-app.log'),
-    (Join-Path $env:LOCALAPPDATA "Packages\$($package.PackageFamilyName)\LocalCache\Local\Temp\standin-app.log")
-)
+$receiverLogs = @(Join-Path ([IO.Path]::GetTempPath()) 'standin-app.log')
+if ($package) {
+    $receiverLogs += Join-Path $env:LOCALAPPDATA "Packages\$($package.PackageFamilyName)\LocalCache\Local\Temp\standin-app.log"
+}
 $arguments = @($fixtures, $report)
 foreach ($log in $receiverLogs) { $arguments += @('--receiver-log', $log) }
 
@@ -46,6 +54,9 @@ $summary = Join-Path $report 'shell-menu.txt'
 switch ($status) {
     0 { Write-Output "The Shell's menu showed the packaged verbs, and every check passed." }
     3 {
+        if ($Classic) {
+            throw "shell-menu-test.exe: the Shell's menu of one PDF file has no 'Zanfor PDF Tools' entry with the classic registration in place: see $summary."
+        }
         $shown = "(unknown: $summary has no 'result: skipped' line)"
         if (Test-Path -LiteralPath $summary) {
             $text = Get-Content -LiteralPath $summary -Raw -Encoding UTF8

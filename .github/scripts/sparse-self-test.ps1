@@ -8,7 +8,7 @@
 # (tools/standin_app/self_test.h) then checks the identity, the DLL beside it, the icon and the
 # application that the DLL finds, and each hand-off; this script fails unless no check failed.
 # It also says which folder GetCurrentPackagePath names in such a package. REPORTDIR receives
-# the summary (self-test.txt) and package-path.txt; unregister-package.ps1 removes the package.
+# the summary (self-test.txt) and package-path.txt; uninstall-check.ps1 removes the package.
 # Usage: sparse-self-test.ps1 -Layout FOLDER -Package PATH.msix -ExternalLocation FOLDER
 #            -ReportDir FOLDER -FixtureDir FOLDER [-PackageName NAME] [-TimeoutSeconds N]
 #   -Layout  the development package that the build laid out (build/<preset>/package/), whose
@@ -65,7 +65,7 @@ Get-ChildItem -LiteralPath $external -Recurse -File | ForEach-Object { Write-Out
 
 # Registered with the script that ships, as the installer would run it.
 Invoke-WithoutDeveloperMode {
-    & (Join-Path $root 'packaging\register-sparse.ps1') -Package $Package -ExternalLocation $external
+    & (Join-Path $root 'packaging\register-sparse.ps1') -Package $Package -ExternalLocation $external -PackageName $PackageName
 }
 $registered = Get-AppxPackage -Name $PackageName
 if (-not $registered) { throw "$PackageName is not registered after register-sparse.ps1" }

@@ -105,12 +105,12 @@ if [ "$kind" != fragment ]; then
         "count($package/$(e $foundation Capabilities)/$(e $rescap Capability "[@Name='runFullTrust']"))"
     expect "the visual elements" 1 \
         "count($app/$(e $uap VisualElements "[@DisplayName and @Description and @BackgroundColor and @Square150x150Logo and @Square44x44Logo]"))"
-    # The scripts beside it register and remove the package of this name.
+    # The scripts beside it register and remove the package of this name by default.
     name=$(value "string($identity/@Name)")
     scripts="register-dev.ps1 unregister-dev.ps1"
     [ "$kind" = sparse ] && scripts="register-sparse.ps1 unregister-sparse.ps1"
     for script in $scripts; do
-        if grep -qF -e "-Name '$name'" "$packaging/$script"; then
+        if grep -qF -e "[string]\$PackageName = '$name'" "$packaging/$script"; then
             echo "ok: $script names the package $name"
         else
             echo "FAIL: $script does not name the package $name"
@@ -124,10 +124,11 @@ if [ "$kind" != fragment ]; then
             failed=1
         fi
     done
-    # The diagnosis looks, by default, for the development package, and for the class in any.
+    # The diagnosis finds the packages that register the class, whatever their names, and its
+    # package scripts' default names are among the names it also looks for.
     diagnose=$packaging/diagnose.ps1
-    if [ "$kind" = complete ] && ! grep -qF -e "[string]\$PackageName = '$name'" "$diagnose"; then
-        echo "FAIL: diagnose.ps1 does not look for the package $name by default"
+    if ! grep -qF -e "'ZanforPdfTools.*'" "$diagnose" || [ "${name#ZanforPdfTools.}" = "$name" ]; then
+        echo "FAIL: diagnose.ps1 does not look for the package $name"
         failed=1
     elif ! grep -qF -e "\$clsid = '$clsid'" "$diagnose"; then
         echo "FAIL: diagnose.ps1 does not look for the class $clsid"

@@ -39,7 +39,13 @@ set(table
     "any|tree|packaging/ZanforPdfTools.exe.manifest"
     "any|tree|packaging/register-sparse.ps1"
     "any|tree|packaging/unregister-sparse.ps1"
+    "any|tree|packaging/upgrade-sparse.ps1"
+    "any|tree|packaging/register-classic.ps1"
+    "any|tree|packaging/unregister-classic.ps1"
+    "any|tree|packaging/classic-registration.ps1"
+    "any|tree|packaging/registration-account.ps1"
     "any|tree|packaging/diagnose.ps1"
+    "any|tree|packaging/diagnose-rules.ps1"
     "any|tree|packaging/Assets/*"
     "any|tree|tools/reference_receiver/*"
     "any|sums|SHA256SUMS")
