@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -131,6 +132,39 @@ TEST_F(EnumExplorerCommandTest, SkipMovesTheCursorUpToTheEnd)
     EXPECT_HR(S_FALSE, enumerator->Skip(0xFFFFFFFF));
     ASSERT_HR(S_OK, enumerator->Reset());
     EXPECT_EQ(NextKey(enumerator.Get()), L"merge");
+}
+
+// From a fresh enumerator: each Skip's answer, then what Next hands out ("" for nothing). A
+// count added to the cursor unclamped wraps around, and an answer taken from where the cursor
+// stood before the step says S_OK past the end.
+TEST_F(EnumExplorerCommandTest, SkipPastTheEndAnswersFalseAndMovesNoFurther)
+{
+    struct Step
+    {
+        ULONG count;
+        HRESULT expected;
+    };
+    struct Case
+    {
+        const char* name;
+        std::vector<Step> skips;
+        const wchar_t* next;
+    };
+    const Case cases[] = {
+        {"past the end, then one more", {{100, S_FALSE}, {1, S_FALSE}}, L""},
+        {"one, then the whole range", {{1, S_OK}, {0xFFFFFFFF, S_FALSE}}, L""},
+        {"exactly to the end, then none", {{8, S_OK}, {0, S_OK}}, L""},
+        {"to the last, then two", {{7, S_OK}, {2, S_FALSE}}, L""},
+        {"to the last", {{7, S_OK}}, L"protect-clean"},
+    };
+    for (const Case& c : cases) {
+        ASSERT_HR(S_OK, enumerator->Reset());
+        for (const Step& step : c.skips) {
+            EXPECT_HR(step.expected, enumerator->Skip(step.count))
+                << c.name << ", Skip(" << step.count << ")";
+        }
+        EXPECT_EQ(NextKey(enumerator.Get()), c.next) << c.name;
+    }
 }
 
 TEST_F(EnumExplorerCommandTest, ClonesShareCommandsButNotTheCursor)
