@@ -514,6 +514,8 @@ TEST(ValidateShellRequest, HoldsTheDocumentToTheRules)
          with("1", "\"ocr\"", "\"Folder\"", R"(["C:\\a \u007F"])"), S::Taken},
         {"Paths nested one deeper", with("1", "\"ocr\"", "\"Folder\"", R"([["C:\\a"]])"),
          S::RequestInvalid},
+        {"cut short at the third level",
+         R"({"Version":1,"ToolKey":"ocr","ItemKind":"Folder","Paths":[[)", S::RequestInvalid},
         {"Paths an object", with("1", "\"ocr\"", "\"Folder\"", R"({"p":"C:\\a"})"),
          S::RequestInvalid},
         {"Version an object", with(R"({"v":1})", "\"ocr\"", "\"Folder\"", R"(["C:\\a"])"),
