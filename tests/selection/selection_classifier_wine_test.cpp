@@ -35,6 +35,13 @@ TEST_F(ClassifyRealSelection, ClassifiesFilesAndFolders)
     const std::wstring scans = folder.AddFolder(L"Scans");
     const std::wstring pdfFolder = folder.AddFolder(L"Bundle.pdf");
     const std::wstring other = folder.AddFolder(L"Other");
+    // A folder is a folder whatever else its attributes say. Wine keeps no read-only attribute
+    // on a folder, so that row sees one only on Windows.
+    const std::wstring hidden = folder.AddFolder(L"Hidden");
+    const std::wstring readOnly = folder.AddFolder(L"Read-only");
+    ASSERT_TRUE(SetFileAttributesW(hidden.c_str(), FILE_ATTRIBUTE_HIDDEN));
+    ASSERT_TRUE(SetFileAttributesW(readOnly.c_str(), FILE_ATTRIBUTE_READONLY));
+    ASSERT_EQ(GetFileAttributesW(hidden.c_str()), FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_HIDDEN);
 
     struct Case
     {
@@ -49,6 +56,8 @@ TEST_F(ClassifyRealSelection, ClassifiesFilesAndFolders)
         {"several PDF files in selection order", {c, a, b}, S_OK, SelectionKind::MultipleFiles},
         {"one folder", {scans}, S_OK, SelectionKind::Folder},
         {"a folder named like a PDF file", {pdfFolder}, S_OK, SelectionKind::Folder},
+        {"a hidden folder", {hidden}, S_OK, SelectionKind::Folder},
+        {"a read-only folder", {readOnly}, S_OK, SelectionKind::Folder},
         {"a text file", {text}, kNotSupported, SelectionKind::None},
         {"a double extension", {doubled}, kNotSupported, SelectionKind::None},
         {"two folders", {scans, other}, kNotSupported, SelectionKind::None},
