@@ -795,6 +795,16 @@ TEST_F(ReceiverProgram, TakesTheFileFormAndLeavesTheFile)
               (std::vector<std::string>{"form: file", "tool: compress", "path[0]: " + Utf8(pdf),
                                         "result: taken", "exit code: 0"}));
     EXPECT_EQ(ReadFileBytes(pdf), "%PDF-1.7\n");
+
+    // Open for writing in an editor or a sync client, which share everything: still taken.
+    const HANDLE held = CreateFileW(pdf.c_str(), GENERIC_READ | GENERIC_WRITE,
+                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(held, INVALID_HANDLE_VALUE) << GetLastError();
+    const Outcome whileHeld = Receive(L"--tool compress --file " + Quoted(pdf));
+    CloseHandle(held);
+    EXPECT_EQ(whileHeld.exitCode, 0u) << "a file another program holds open for writing";
+    EXPECT_EQ(whileHeld.facts, outcome.facts);
 }
 
 TEST_F(ReceiverProgram, RefusesWhatIsNotALaunch)
