@@ -805,6 +805,10 @@ TEST_F(ReceiverProgram, TakesTheFileFormAndLeavesTheFile)
     CloseHandle(held);
     EXPECT_EQ(whileHeld.exitCode, 0u) << "a file another program holds open for writing";
     EXPECT_EQ(whileHeld.facts, outcome.facts);
+
+    // The long-path form of a file on a drive is no device.
+    const Outcome prefixed = Receive(L"--tool compress --file " + Quoted(L"\\\\?\\" + pdf));
+    EXPECT_EQ(prefixed.exitCode, 0u) << (prefixed.facts.empty() ? "" : prefixed.facts.back());
 }
 
 TEST_F(ReceiverProgram, RefusesWhatIsNotALaunch)
@@ -812,9 +816,15 @@ TEST_F(ReceiverProgram, RefusesWhatIsNotALaunch)
     const std::wstring pdf = Root().AddFile(L"a.pdf");
     const std::wstring folder = Root().AddFolder(L"Folder.pdf");
     const std::wstring pipeName = L"\\\\.\\pipe\\zpt-receiver-test-" + NewGuidText();
-    const HANDLE pipe = CreateNamedPipeW(pipeName.c_str(), PIPE_ACCESS_OUTBOUND, PIPE_TYPE_BYTE, 1,
-                                         0, 0, 0, nullptr);
+    // Listening all along, so that a receiver that so much as connects is seen.
+    const HANDLE pipe =
+        CreateNamedPipeW(pipeName.c_str(), PIPE_ACCESS_OUTBOUND | FILE_FLAG_OVERLAPPED,
+                         PIPE_TYPE_BYTE, 1, 0, 0, 0, nullptr);
     ASSERT_NE(pipe, INVALID_HANDLE_VALUE) << GetLastError();
+    OVERLAPPED listening{};
+    listening.hEvent = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    ASSERT_FALSE(ConnectNamedPipe(pipe, &listening));
+    ASSERT_EQ(GetLastError(), static_cast<DWORD>(ERROR_IO_PENDING));
     struct Case
     {
         const char* name;
@@ -828,6 +838,15 @@ TEST_F(ReceiverProgram, RefusesWhatIsNotALaunch)
         {"the null device", L"--tool ocr --file NUL", 8, "file"},
         {"the console", L"--tool ocr --file CON", 8, "file"},
         {"a pipe", L"--tool ocr --file " + pipeName, 8, "file"},
+        {"the pipe with forward slashes",
+         L"--tool ocr --file //./pipe/" + pipeName.substr(pipeName.find_last_of(L'\\') + 1), 8,
+         "file"},
+        {"the pipe after \\\\?\\",
+         L"--tool ocr --file \\\\?\\pipe\\" + pipeName.substr(pipeName.find_last_of(L'\\') + 1), 8,
+         "file"},
+        {"the object namespace's root", L"--tool ocr --file \\\\?\\GLOBALROOT\\Device\\Null", 8,
+         "file"},
+        {"the NT form of a file", L"--tool ocr --file " + Quoted(L"\\??\\" + pdf), 8, "file"},
         {"a control character", L"--tool ocr --file " + Quoted(pdf + L"\x01"), 8, "file"},
         {"an unknown tool", L"--tool shred --file " + Quoted(pdf), 2, "file"},
         {"no arguments", L"", 2, "none"},
@@ -840,7 +859,12 @@ TEST_F(ReceiverProgram, RefusesWhatIsNotALaunch)
         EXPECT_EQ(outcome.facts[0], std::string("form: ") + c.form) << c.name;
         EXPECT_EQ(outcome.facts[1].rfind("result: refused: ", 0), 0u) << c.name;
     }
+    // No receiver connected: a pipe's server could have acted as the receiver.
+    EXPECT_EQ(WaitForSingleObject(listening.hEvent, 0), static_cast<DWORD>(WAIT_TIMEOUT))
+        << "a receiver connected to the pipe";
+    CancelIo(pipe);
     CloseHandle(pipe);
+    CloseHandle(listening.hEvent);
     EXPECT_EQ(ReadFileBytes(pdf), "%PDF-1.7\n");
     EXPECT_TRUE(Exists(folder));
 }

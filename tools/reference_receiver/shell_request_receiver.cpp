@@ -170,6 +170,28 @@ bool HasControlCharacter(std::wstring_view text)
     return std::any_of(text.begin(), text.end(), [](wchar_t c) { return c < 0x20; });
 }
 
+// A path into the device namespaces (\\.\, \??\, and \\?\ but for \\?\X:\ and \\?\UNC\): a
+// pipe or a device there answers an open, so it is refused from its text alone. Either slash.
+bool IsDeviceNamespacePath(std::wstring_view path)
+{
+    std::wstring head(path.substr(0, 8));
+    std::replace(head.begin(), head.end(), L'/', L'\\');
+    auto starts = [&head](std::wstring_view prefix) {
+        return head.size() >= prefix.size() &&
+               CompareStringOrdinal(head.data(), static_cast<int>(prefix.size()), prefix.data(),
+                                    static_cast<int>(prefix.size()), TRUE) == CSTR_EQUAL;
+    };
+    if (starts(L"\\\\.\\") || starts(L"\\??\\")) {
+        return true;
+    }
+    if (!starts(L"\\\\?\\")) {
+        return false;
+    }
+    const wchar_t letter = head.size() >= 7 ? static_cast<wchar_t>(head[4] | 0x20) : L'\0';
+    const bool drive = letter >= L'a' && letter <= L'z' && head[5] == L':' && head[6] == L'\\';
+    return !drive && !starts(L"\\\\?\\UNC\\");
+}
+
 // A share (\\host\share), a device or a \\?\ path: only text may be looked at, since opening it
 // can reach another machine.
 bool IsShareOrDevicePath(std::wstring_view path)
@@ -553,10 +575,16 @@ ReceivedLaunch ReceiveFile(ReceivedLaunch launch, const LaunchCommand& command)
         return Refused(std::move(launch), ReceiveStatus::FileRefused,
                        L"the path holds a control character, which no file name holds");
     }
-    // Read-only, sharing everything: the file belongs to the user, not to this hand-off.
-    const FileHandle file(CreateFileW(command.path.c_str(), GENERIC_READ,
-                                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                      nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (IsDeviceNamespacePath(command.path)) {
+        return Refused(std::move(launch), ReceiveStatus::FileRefused,
+                       L"the path names a device, not a file on disk");
+    }
+    // Read-only, sharing everything: the file belongs to the user, not to this hand-off. A pipe
+    // that a share's name still reaches may identify this process, never act as it.
+    const FileHandle file(CreateFileW(
+        command.path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+        nullptr, OPEN_EXISTING,
+        FILE_ATTRIBUTE_NORMAL | SECURITY_SQOS_PRESENT | SECURITY_IDENTIFICATION, nullptr));
     if (!file.IsValid()) {
         const DWORD error = GetLastError();
         const DWORD attributes = GetFileAttributesW(command.path.c_str());
