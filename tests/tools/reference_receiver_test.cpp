@@ -578,6 +578,39 @@ protected:
         return m_root.AddFile(L"temp\\ZanforPdfTools\\shell-launch\\" + NewRequestName(), bytes);
     }
 
+    // Starts `count` receivers suspended, then lets them all go at once; their exit codes.
+    std::vector<DWORD> ReceiveTogether(const std::wstring& arguments, int count)
+    {
+        const std::wstring program = ExecutableFolder() + L"\\Zanfor PDF Tools.exe";
+        std::vector<PROCESS_INFORMATION> started;
+        for (int i = 0; i < count; ++i) {
+            std::wstring commandLine = L"\"" + program + L"\" " + arguments;
+            STARTUPINFOW startup{};
+            startup.cb = sizeof startup;
+            PROCESS_INFORMATION process{};
+            if (!CreateProcessW(program.c_str(), commandLine.data(), nullptr, nullptr, FALSE,
+                                CREATE_NO_WINDOW | CREATE_SUSPENDED, nullptr, nullptr, &startup,
+                                &process)) {
+                ADD_FAILURE() << "cannot start the receiver: " << GetLastError();
+                break;
+            }
+            started.push_back(process);
+        }
+        for (const PROCESS_INFORMATION& process : started) {
+            ResumeThread(process.hThread);
+        }
+        std::vector<DWORD> exitCodes;
+        for (const PROCESS_INFORMATION& process : started) {
+            WaitForSingleObject(process.hProcess, INFINITE);
+            DWORD exitCode = 0;
+            GetExitCodeProcess(process.hProcess, &exitCode);
+            exitCodes.push_back(exitCode);
+            CloseHandle(process.hThread);
+            CloseHandle(process.hProcess);
+        }
+        return exitCodes;
+    }
+
     Outcome Receive(const std::wstring& arguments)
     {
         DeleteFileW(m_report.c_str());
@@ -784,6 +817,22 @@ TEST_F(ReceiverProgram, RefusesARequestThatIsNotAPlainFile)
     ASSERT_EQ(outcome.facts.size(), 5u);
     EXPECT_EQ(outcome.facts[3], "result: refused: the request file is a folder");
     EXPECT_TRUE(Exists(request)) << "a folder named like a request stays";
+}
+
+// Two clicks' receivers started together on one request: exactly one takes it, in every round.
+TEST_F(ReceiverProgram, TwoReceiversStartedTogetherTakeARequestOnce)
+{
+    constexpr int kRounds = 20;
+    for (int round = 0; round < kRounds; ++round) {
+        const std::wstring request = AddRequest(kFilesRequest);
+        const std::vector<DWORD> exitCodes =
+            ReceiveTogether(L"--shell-request " + Quoted(request), 2);
+        ASSERT_EQ(exitCodes.size(), 2u);
+        const auto takers = std::count(exitCodes.begin(), exitCodes.end(), 0u);
+        EXPECT_EQ(takers, 1) << "round " << round << ": exit codes " << exitCodes[0] << " and "
+                             << exitCodes[1];
+        EXPECT_FALSE(Exists(request)) << "round " << round;
+    }
 }
 
 TEST_F(ReceiverProgram, TakesTheFileFormAndLeavesTheFile)
