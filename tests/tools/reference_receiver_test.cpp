@@ -835,6 +835,26 @@ TEST_F(ReceiverProgram, TwoReceiversStartedTogetherTakeARequestOnce)
     }
 }
 
+// Another program holds the request open, sharing read and delete: Windows removes the name at
+// once, Wine only when that program lets go. A receiver must not call the request deleted while
+// its name still opens, or a second receiver takes it again.
+TEST_F(ReceiverProgram, ARequestAnotherProgramHoldsIsTakenOnce)
+{
+    const std::wstring request = AddRequest(kFilesRequest);
+    const HANDLE held =
+        CreateFileW(request.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
+                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(held, INVALID_HANDLE_VALUE) << GetLastError();
+    const Outcome first = Receive(L"--shell-request " + Quoted(request));
+    const Outcome second = Receive(L"--shell-request " + Quoted(request));
+    CloseHandle(held);
+    const int takers = (first.exitCode == 0) + (second.exitCode == 0);
+    EXPECT_LE(takers, 1) << "exit codes " << first.exitCode << " and " << second.exitCode;
+    if (first.exitCode == 0) {
+        EXPECT_FALSE(Exists(request)) << "taken and said deleted, yet still there";
+    }
+}
+
 TEST_F(ReceiverProgram, TakesTheFileFormAndLeavesTheFile)
 {
     const std::wstring pdf = Root().AddFile(L"My report.pdf");

@@ -47,6 +47,7 @@ constexpr ULONG kOpenReparsePoint = 0x200000;
 constexpr ULONG kCaseInsensitive = 0x40;
 constexpr LONG kStatusNoSuchFile = static_cast<LONG>(0xC000000F);
 constexpr LONG kStatusObjectNameNotFound = static_cast<LONG>(0xC0000034);
+constexpr LONG kStatusDeletePending = static_cast<LONG>(0xC0000056);
 constexpr LONG kStatusObjectPathNotFound = static_cast<LONG>(0xC000003A);
 constexpr LONG kStatusFileIsADirectory = static_cast<LONG>(0xC00000BA);
 constexpr LONG kStatusNotADirectory = static_cast<LONG>(0xC0000103);
@@ -71,6 +72,12 @@ public:
 
     bool IsValid() const { return m_handle != INVALID_HANDLE_VALUE && m_handle != nullptr; }
     HANDLE Get() const { return m_handle; }
+    void Close()
+    {
+        if (IsValid()) {
+            CloseHandle(std::exchange(m_handle, INVALID_HANDLE_VALUE));
+        }
+    }
 
 private:
     HANDLE m_handle;
@@ -294,6 +301,19 @@ LONG OpenRelative(HANDLE root, const std::wstring& name, ACCESS_MASK access, ULO
         opened = handle;
     }
     return status;
+}
+
+// Whether `name` is gone from `folder`, or going: the name may outlive a delete that reported
+// success (under Wine it goes only when the last handle closes, and not at all from a folder
+// whose names cannot be removed).
+bool NameIsGone(HANDLE folder, const std::wstring& name)
+{
+    HANDLE probe = INVALID_HANDLE_VALUE;
+    const LONG status = OpenRelative(folder, name, FILE_READ_ATTRIBUTES,
+                                     FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                     kNonDirectoryFile, probe);
+    const FileHandle opened(probe);
+    return status == kStatusObjectNameNotFound || status == kStatusDeletePending;
 }
 
 // Reads the whole file, of `expected` bytes when it does not grow meanwhile, but never more than
@@ -783,7 +803,7 @@ ReceiveStatus ReadShellRequest(const std::wstring& shellLaunchFolder, const std:
 
     status = OpenRelative(folder.Get(), name, GENERIC_READ | DELETE | FILE_WRITE_ATTRIBUTES,
                           FILE_SHARE_READ, kNonDirectoryFile | kSequentialOnly, opened);
-    const FileHandle file(opened);
+    FileHandle file(opened);
     if (status < 0) {
         message = status == kStatusFileIsADirectory ? L"the request file is a folder"
                                                     : StatusText(L"the request file", status);
@@ -823,7 +843,13 @@ ReceiveStatus ReadShellRequest(const std::wstring& shellLaunchFolder, const std:
         message = L"the request file is larger than " + std::to_wstring(limit) + L" bytes";
     }
     const DWORD deleteError = DeleteThroughHandle(file.Get());
-    deleted = deleteError == 0;
+    file.Close();
+    deleted = deleteError == 0 && NameIsGone(folder.Get(), name);
+    if (deleteError == 0 && !deleted) {
+        bytes.clear();
+        message = L"the request file was marked for deletion, but its name still opens: not taken";
+        return ReceiveStatus::RequestNotDeleted;
+    }
     if (!deleted) {
         // Kept, it could be handed over again: not taken, whatever it holds.
         bytes.clear();
