@@ -6,13 +6,16 @@
 #include "shell_request_receiver.h"
 #include "support/windows_files.h"
 
+#include <aclapi.h>
 #include <gtest/gtest.h>
+#include <sddl.h>
 #include <winioctl.h>
 
 #include <algorithm>
 #include <cstring>
 #include <cwctype>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <sstream>
 
@@ -853,6 +856,46 @@ TEST_F(ReceiverProgram, ARequestAnotherProgramHoldsIsTakenOnce)
     if (first.exitCode == 0) {
         EXPECT_FALSE(Exists(request)) << "taken and said deleted, yet still there";
     }
+}
+
+// TMP in a folder that several users share: whoever makes shell-launch first owns it. One that
+// another user made is refused, and its request is left alone.
+TEST_F(ReceiverProgram, RefusesAShellLaunchFolderThatAnotherUserOwns)
+{
+    const std::wstring request = AddRequest(kFilesRequest);
+    PSID other = nullptr;
+    ASSERT_TRUE(ConvertStringSidToSidW(L"S-1-5-21-1004336348-1177238915-682003330-1001", &other));
+    const std::unique_ptr<void, decltype(&LocalFree)> heldSid(other, &LocalFree);
+    // Giving a folder to another owner takes the restore privilege, which an elevated
+    // administrator holds but has not enabled.
+    HANDLE token = nullptr;
+    if (OpenProcessToken(GetCurrentProcess(), TOKEN_ADJUST_PRIVILEGES | TOKEN_QUERY, &token)) {
+        TOKEN_PRIVILEGES restore{};
+        restore.PrivilegeCount = 1;
+        restore.Privileges[0].Attributes = SE_PRIVILEGE_ENABLED;
+        if (LookupPrivilegeValueW(nullptr, SE_RESTORE_NAME, &restore.Privileges[0].Luid)) {
+            AdjustTokenPrivileges(token, FALSE, &restore, 0, nullptr, nullptr);
+        }
+        CloseHandle(token);
+    }
+    std::wstring folder = Folder();
+    if (SetNamedSecurityInfoW(folder.data(), SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION, other,
+                              nullptr, nullptr, nullptr) != ERROR_SUCCESS) {
+        GTEST_SKIP() << "the folder's owner cannot be set here: " << GetLastError();
+    }
+    PSID owner = nullptr;
+    PSECURITY_DESCRIPTOR descriptor = nullptr;
+    ASSERT_EQ(GetNamedSecurityInfoW(folder.c_str(), SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION,
+                                    &owner, nullptr, nullptr, nullptr, &descriptor),
+              static_cast<DWORD>(ERROR_SUCCESS));
+    const std::unique_ptr<void, decltype(&LocalFree)> heldDescriptor(descriptor, &LocalFree);
+    if (!EqualSid(owner, other)) {
+        GTEST_SKIP() << "this file system keeps no owner that it was given";
+    }
+    const Outcome outcome = Receive(L"--shell-request " + Quoted(request));
+    EXPECT_EQ(outcome.exitCode, 11u);
+    EXPECT_TRUE(Exists(request)) << "another user's request is left alone";
+    ASSERT_FALSE(outcome.facts.empty());
 }
 
 TEST_F(ReceiverProgram, TakesTheFileFormAndLeavesTheFile)

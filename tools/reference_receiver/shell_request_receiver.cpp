@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "shell_request_receiver.h"
 
+#include <aclapi.h>
 #include <shellapi.h>
 #include <winternl.h>
 
@@ -8,9 +9,11 @@
 
 #include <algorithm>
 #include <array>
+#include <memory>
 #include <set>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 namespace reference_receiver {
 
@@ -208,6 +211,56 @@ bool IsShareOrDevicePath(std::wstring_view path)
 }
 
 // A final path on a drive of this machine: \\?\X:\ and not a network drive.
+// Whether this process's user owns the folder: the owner is the user, or the Administrators
+// group when the user belongs to it (enabled or, without elevation, for deny only), which is
+// how Windows may own what an administrator creates. A folder that another user made in a
+// shared temporary folder (TMP=C:\Temp) is theirs, and so are the requests in it.
+bool IsOwnedByThisUser(HANDLE folder)
+{
+    PSID owner = nullptr;
+    PSECURITY_DESCRIPTOR descriptor = nullptr;
+    if (GetSecurityInfo(folder, SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION, &owner, nullptr,
+                        nullptr, nullptr, &descriptor) != ERROR_SUCCESS) {
+        return false;
+    }
+    const std::unique_ptr<void, decltype(&LocalFree)> heldDescriptor(descriptor, &LocalFree);
+    HANDLE opened = nullptr;
+    if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &opened)) {
+        return false;
+    }
+    const FileHandle token(opened);
+    auto query = [&token](TOKEN_INFORMATION_CLASS kind) {
+        DWORD size = 0;
+        GetTokenInformation(token.Get(), kind, nullptr, 0, &size);
+        std::vector<unsigned char> bytes(size);
+        if (size == 0 || !GetTokenInformation(token.Get(), kind, bytes.data(), size, &size)) {
+            bytes.clear();
+        }
+        return bytes;
+    };
+    const std::vector<unsigned char> user = query(TokenUser);
+    if (user.empty()) {
+        return false;
+    }
+    if (EqualSid(owner, reinterpret_cast<const TOKEN_USER*>(user.data())->User.Sid)) {
+        return true;
+    }
+    if (!IsWellKnownSid(owner, WinBuiltinAdministratorsSid)) {
+        return false;
+    }
+    const std::vector<unsigned char> groups = query(TokenGroups);
+    if (groups.empty()) {
+        return false;
+    }
+    const auto* list = reinterpret_cast<const TOKEN_GROUPS*>(groups.data());
+    for (DWORD i = 0; i < list->GroupCount; ++i) {
+        if (EqualSid(owner, list->Groups[i].Sid)) {
+            return true;
+        }
+    }
+    return false;
+}
+
 bool IsOnLocalDrive(const std::wstring& finalPath)
 {
     const std::wstring_view path = finalPath;
@@ -774,7 +827,7 @@ ReceiveStatus ReadShellRequest(const std::wstring& shellLaunchFolder, const std:
         return ReceiveStatus::RequestUnreadable;
     }
     HANDLE opened = INVALID_HANDLE_VALUE;
-    LONG status = OpenRelative(parent.Get(), folderName, folderAccess, folderShare,
+    LONG status = OpenRelative(parent.Get(), folderName, folderAccess | READ_CONTROL, folderShare,
                                kDirectoryFile | kOpenForBackupIntent, opened);
     const FileHandle folder(opened);
     if (status == kStatusNotADirectory) {
@@ -798,6 +851,10 @@ ReceiveStatus ReadShellRequest(const std::wstring& shellLaunchFolder, const std:
     }
     if (!IsOnLocalDrive(folderFinal)) {
         message = L"the shell-launch folder is not on a local drive";
+        return ReceiveStatus::ShellLaunchFolderRefused;
+    }
+    if (!IsOwnedByThisUser(folder.Get())) {
+        message = L"the shell-launch folder belongs to another user";
         return ReceiveStatus::ShellLaunchFolderRefused;
     }
 
