@@ -107,6 +107,32 @@ with_temp() {
 "$folder")&& $standin_w --dll $ext_dll $*" 2>&1
 }
 
+# --application: the DLL's direct start runs the program named there, with its own argument and
+# then the DLL's; the fixture writes down what it received.
+received="$work/received.bin"
+output=$(ZPT_FIXTURE_OUTPUT=$(windows_path "$received") sh "$runner" "$prefix" "$standin" \
+    --dll "$ext_dll" --application "\"$(windows_path "$receiver")\" --own-argument" --brief \
+    --invoke split "$pdf" 2>&1)
+# The program runs on after the stand-in ends.
+tries=0
+while [ ! -f "$received" ] && [ "$tries" -lt 100 ]; do
+    sleep 0.1
+    tries=$((tries + 1))
+done
+fields=$(iconv -f UTF-16LE -t UTF-8 "$received" 2>/dev/null | tr '\000' '\n' | tail -n 6)
+expected=$(printf '%s\n' "$(windows_path "$receiver")" --own-argument --tool split --file "$pdf")
+if [ "$fields" != "$expected" ]; then
+    fail "--application: the program received
+$(printf '%s\n' "$fields" | sed 's/^/    /')
+expected
+$(printf '%s\n' "$expected" | sed 's/^/    /')
+$output"
+else
+    printf 'ok: --application starts the named program with its own argument and the DLL'"'"'s\n'
+fi
+expect 2 "needs the DLL loaded here" --clsid '{0E6CB3E4-5B5C-4C3E-9D56-3E4B1A6E7F01}' \
+    --application x.exe "$pdf"
+
 # A path of 260 characters or more: the stand-in finds the file, and the DLL classifies it and
 # hands it over as it is.
 deep="$work/deep"

@@ -1,6 +1,7 @@
 // Plays Explorer's part for the extension DLL: builds a Shell item array from paths, prints the
 // menu the DLL offers for it, and can invoke one tool. For trying the extension without
 // registering a package or restarting Explorer, on Windows and under Wine alike.
+#include "application_override.h"
 #include "commands/tool_catalogue.h"
 #include "path_list.h"
 #include "platform/com_ptr.h"
@@ -28,7 +29,8 @@ enum ExitCode : int
 
 const char kHelp[] =
     "Usage: explorer-standin [--dll PATH | --clsid {GUID}] [--invoke TOOL] [--brief]\n"
-    "                        [--paths-from FILE] [--timings] [--] PATH...\n"
+    "                        [--paths-from FILE] [--timings] [--application COMMAND]\n"
+    "                        [--] PATH...\n"
     "\n"
     "Builds the Shell item array that Explorer would pass for the given files and folders,\n"
     "prints the context menu that the extension offers for it, one line per entry, and with\n"
@@ -42,6 +44,9 @@ const char kHelp[] =
     "  --brief            each entry's title and state only\n"
     "  --paths-from FILE  add the paths listed in FILE (UTF-8, one path a line) after those\n"
     "                     given as arguments\n"
+    "  --application COMMAND  when the DLL starts the application directly, start COMMAND\n"
+    "                     instead (a program and its own arguments, quoted as on a Windows\n"
+    "                     command line), followed by the DLL's arguments; not with --clsid\n"
     "  --timings          say how long building the selection, the state queries and the\n"
     "                     invocation took\n"
     "  --help             show this text\n"
@@ -188,6 +193,7 @@ struct Options
     std::wstring clsid;
     std::wstring invoke;
     std::wstring pathList;
+    std::wstring application;
     bool brief = false;
     bool timings = false;
     std::vector<std::wstring> paths;
@@ -217,6 +223,8 @@ bool ParseOptions(int argc, wchar_t** argv, Options& options, bool& help)
             options.invoke = argv[++i];
         } else if (arg == L"--paths-from" && hasValue) {
             options.pathList = argv[++i];
+        } else if (arg == L"--application" && hasValue) {
+            options.application = argv[++i];
         } else {
             std::fprintf(stderr, "explorer-standin: unknown or incomplete option %s\n",
                          Utf8(arg).c_str());
@@ -225,6 +233,11 @@ bool ParseOptions(int argc, wchar_t** argv, Options& options, bool& help)
     }
     if (!options.dll.empty() && !options.clsid.empty()) {
         std::fprintf(stderr, "explorer-standin: give --dll or --clsid, not both\n");
+        return false;
+    }
+    if (!options.application.empty() && !options.clsid.empty()) {
+        std::fprintf(stderr,
+                     "explorer-standin: --application needs the DLL loaded here, not --clsid\n");
         return false;
     }
     return true;
@@ -286,6 +299,15 @@ int CreateRoot(const Options& options, HMODULE& module, ComPtr<IExplorerCommand>
                      Utf8(dll).c_str(), GuidText(CLSID_PdfToolsCommand).c_str(),
                      HResultText(hr).c_str());
         return kClassNotServed;
+    }
+    if (!options.application.empty()) {
+        if (!StartApplicationAs(module, options.application)) {
+            std::fprintf(stderr, "explorer-standin: %s imports no CreateProcessW to redirect\n",
+                         Utf8(dll).c_str());
+            return kUsage;
+        }
+        std::printf("Application: %s, for the DLL's direct start\n",
+                    Utf8(options.application).c_str());
     }
     std::printf("Extension: %s\n\n", Utf8(dll).c_str());
     return kOk;
