@@ -1071,9 +1071,22 @@ TEST_F(ReceiverProgram, TakesOnlyThePlainFileItReadAndDeleted)
              return request;
          },
          10, "result: refused: the request file cannot be deleted (Windows error ", false},
+        // The receiver clears read-only to delete it, and the delete still fails: it must give
+        // the attribute back.
+        {"a read-only request mapped as an image",
+         [&] {
+             const std::wstring request = Folder() + L"\\" + NewRequestName();
+             EXPECT_TRUE(CopyFileW(image.c_str(), request.c_str(), TRUE));
+             mapping.emplace(request);
+             EXPECT_TRUE(mapping->IsMapped());
+             EXPECT_TRUE(SetFileAttributesW(request.c_str(), FILE_ATTRIBUTE_READONLY));
+             return request;
+         },
+         10, "result: refused: the request file cannot be deleted (Windows error ", false},
     };
     for (const Case& c : cases) {
         const std::wstring request = c.plant();
+        const DWORD attributesBefore = GetFileAttributesW(request.c_str());
         const Outcome outcome = Receive(L"--shell-request " + Quoted(request));
         EXPECT_EQ(outcome.exitCode, c.exitCode) << c.name;
         ASSERT_GE(outcome.facts.size(), 4u) << c.name;
@@ -1084,6 +1097,10 @@ TEST_F(ReceiverProgram, TakesOnlyThePlainFileItReadAndDeleted)
         EXPECT_EQ(outcome.facts[last - 1].rfind(c.result, 0), 0u)
             << c.name << ": " << outcome.facts[last - 1];
         EXPECT_EQ(Exists(request), !c.deleted) << c.name;
+        if (!c.deleted && Exists(request)) {
+            EXPECT_EQ(GetFileAttributesW(request.c_str()), attributesBefore)
+                << c.name << ": a request that stays keeps its attributes";
+        }
         EXPECT_EQ(ReadFileBytes(canary), kFilesRequest) << c.name << ": the canary";
         mapping.reset();
     }
