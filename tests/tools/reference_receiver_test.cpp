@@ -822,6 +822,27 @@ TEST_F(ReceiverProgram, RefusesARequestThatIsNotAPlainFile)
     EXPECT_TRUE(Exists(request)) << "a folder named like a request stays";
 }
 
+// Wine always adds the archive attribute, so a file whose only attribute is read-only, as off
+// NTFS, is seen here only through the attributes that the receiver sets.
+TEST(WritableAttributes, ClearReadOnlyAndNeverLeaveNone)
+{
+    struct Case
+    {
+        DWORD attributes;
+        DWORD writable;
+    };
+    const Case cases[] = {
+        {FILE_ATTRIBUTE_READONLY, FILE_ATTRIBUTE_NORMAL},
+        {FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_ARCHIVE, FILE_ATTRIBUTE_ARCHIVE},
+        {FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM,
+         FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM},
+        {FILE_ATTRIBUTE_ARCHIVE, FILE_ATTRIBUTE_ARCHIVE},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(rr::WritableAttributes(c.attributes), c.writable) << std::hex << c.attributes;
+    }
+}
+
 // Two clicks' receivers started together on one request: exactly one takes it, in every round.
 TEST_F(ReceiverProgram, TwoReceiversStartedTogetherTakeARequestOnce)
 {

@@ -419,12 +419,9 @@ DWORD DeleteThroughHandle(HANDLE file)
         (basic.FileAttributes & FILE_ATTRIBUTE_READONLY) == 0) {
         return error;
     }
-    // Zero times leave the times as they are; zero attributes would too, hence NORMAL.
+    // Zero times leave the times as they are.
     FILE_BASIC_INFO writable{};
-    writable.FileAttributes = basic.FileAttributes & ~DWORD{FILE_ATTRIBUTE_READONLY};
-    if (writable.FileAttributes == 0) {
-        writable.FileAttributes = FILE_ATTRIBUTE_NORMAL;
-    }
+    writable.FileAttributes = WritableAttributes(basic.FileAttributes);
     if (!SetFileInformationByHandle(file, FileBasicInfo, &writable, sizeof writable)) {
         return error;
     }
@@ -769,6 +766,12 @@ bool IsRequestFileName(const std::wstring& name)
         }
     }
     return true;
+}
+
+DWORD WritableAttributes(DWORD attributes)
+{
+    const DWORD writable = attributes & ~DWORD{FILE_ATTRIBUTE_READONLY};
+    return writable == 0 ? FILE_ATTRIBUTE_NORMAL : writable;
 }
 
 bool IsRequestPathAllowed(const std::wstring& requestPath, const std::wstring& shellLaunchFolder)

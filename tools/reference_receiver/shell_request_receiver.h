@@ -90,6 +90,11 @@ bool IsRequestFileName(const std::wstring& name);
 // full, long or short spelling. Only the folder's spellings are looked up; the argument is text.
 bool IsRequestPathAllowed(const std::wstring& requestPath, const std::wstring& shellLaunchFolder);
 
+// The attributes that make a read-only file deletable: read-only cleared, and
+// FILE_ATTRIBUTE_NORMAL when nothing else is left (off NTFS a file may carry read-only alone),
+// since zero attributes in FileBasicInfo leave them as they are.
+DWORD WritableAttributes(DWORD attributes);
+
 // Opens `shellLaunchFolder` (its parent following links, the folder itself not) and refuses it
 // unless it is a plain folder on a local drive whose final path is its parent's plus its own
 // name. Opens `name` relative to that handle without following a link and refuses it unless it
