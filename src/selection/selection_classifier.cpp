@@ -29,11 +29,13 @@ HRESULT GetItemFileSystemPath(IShellItemArray* items, DWORD index, std::wstring&
     if (FAILED(hr)) {
         return hr;
     }
-    path = name.Get() != nullptr ? name.Get() : L"";
-    name.Reset();
-    if (path.empty()) {
+    if (name.Get() == nullptr || name.Get()[0] == L'\0') {
         return HRESULT_FROM_WIN32(ERROR_INVALID_NAME);
     }
+    // Constructed, not assigned: clang inlines the constructor but calls libstdc++'s
+    // out-of-line assignment, which goes through its general replace.
+    path = std::wstring(name.Get());
+    name.Reset();
     return S_OK;
 }
 
