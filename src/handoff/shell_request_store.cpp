@@ -105,7 +105,8 @@ HRESULT MakeShellRequestFileNames(const std::wstring& dir, std::wstring* finalPa
         return E_FAIL;
     }
     std::wstring guidText = text;
-    std::erase_if(guidText, [](wchar_t c) { return c == L'{' || c == L'}'; });
+    std::erase(guidText, L'{');
+    std::erase(guidText, L'}');
 
     std::wstring finalName = dir + L"\\shell-" + guidText + L".json";
     std::wstring tempName = finalName + L".tmp";
