@@ -89,3 +89,11 @@ std::wstring TempFolder()
     path.resize(length < path.size() ? length : 0);
     return path;
 }
+
+std::wstring ProgramPath()
+{
+    std::wstring path(32768, L'\0');
+    const DWORD length = GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
+    path.resize(length < path.size() ? length : 0);
+    return path;
+}

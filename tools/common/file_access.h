@@ -29,3 +29,6 @@ std::wstring FullLongPath(const std::wstring& path);
 
 // The user's temporary folder, with its closing backslash; empty when unknown.
 std::wstring TempFolder();
+
+// This program's own executable.
+std::wstring ProgramPath();

@@ -82,14 +82,6 @@ const char* FormName(LaunchForm form)
     return "none";
 }
 
-std::wstring ProgramPath()
-{
-    std::wstring path(32768, L'\0');
-    const DWORD length = GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
-    path.resize(length < path.size() ? length : 0);
-    return path;
-}
-
 std::string Report(const wchar_t* commandLine, const ReceivedLaunch& launch)
 {
     std::string report = "Zanfor PDF Tools (reference receiver)\n";
@@ -121,16 +113,6 @@ std::string Report(const wchar_t* commandLine, const ReceivedLaunch& launch)
     return report;
 }
 
-bool IsActivationProbe(const wchar_t* commandLine)
-{
-    int count = 0;
-    wchar_t** argv = CommandLineToArgvW(commandLine, &count);
-    const bool probe =
-        argv != nullptr && count == 2 && std::wstring(argv[1]) == L"--activation-probe";
-    LocalFree(argv);
-    return probe;
-}
-
 std::wstring ReportPath()
 {
     std::wstring path(32768, L'\0');
@@ -160,7 +142,7 @@ int main()
         if (IsSelfTestCommandLine(commandLine)) {
             return RunSelfTest(commandLine);
         }
-        if (IsActivationProbe(commandLine)) {
+        if (IsActivationProbeCommandLine(commandLine)) {
             return 0;
         }
         const ReceivedLaunch launch = ReceiveLaunch(commandLine);

@@ -11,3 +11,7 @@ std::wstring CurrentPackageFamilyName(LONG* error = nullptr);
 
 // The package's install folder; empty without package identity.
 std::wstring CurrentPackagePath();
+
+// Where GetCurrentPackagePath2 says a package with external location has its files, in UTF-8,
+// or why it cannot say.
+std::string CurrentPackageEffectiveExternalPath();

@@ -61,9 +61,7 @@ std::vector<std::wstring> SplitCommandLine(const wchar_t* commandLine)
 
 std::wstring ProgramFolder()
 {
-    std::wstring path(32768, L'\0');
-    const DWORD length = GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
-    path.resize(length < path.size() ? length : 0);
+    const std::wstring path = ProgramPath();
     return path.substr(0, path.find_last_of(L'\\'));
 }
 
@@ -310,28 +308,6 @@ self_test::ActivationSession ProbeActivation(const std::wstring& appUserModelId)
     return session;
 }
 
-// Where GetCurrentPackagePath2 (newer Windows only) says the package's files are.
-std::string PackagePathOfType(int type)
-{
-    using Query = LONG(WINAPI*)(int, UINT32*, PWSTR);
-    const HMODULE kernel = GetModuleHandleW(L"kernel32.dll");
-    const auto query = kernel == nullptr ? nullptr
-                                         : reinterpret_cast<Query>(reinterpret_cast<void*>(
-                                               GetProcAddress(kernel, "GetCurrentPackagePath2")));
-    if (query == nullptr) {
-        return "(GetCurrentPackagePath2 is not on this Windows)";
-    }
-    UINT32 length = 0;
-    LONG result = query(type, &length, nullptr);
-    std::wstring path;
-    if (result == ERROR_INSUFFICIENT_BUFFER && length > 0) {
-        path.resize(length);
-        result = query(type, &length, path.data());
-        path.resize(result == ERROR_SUCCESS && length > 0 ? length - 1 : 0);
-    }
-    return result == ERROR_SUCCESS ? Utf8(path) : "(error " + std::to_string(result) + ")";
-}
-
 // The root command's icon names a file that exists; says which.
 Check CheckIcon(IExplorerCommand* root)
 {
@@ -375,7 +351,7 @@ void RunChecks(const std::wstring& fixtureFolder, Context& context, Summary& sum
     if (!packageFolder.empty()) {
         Note(summary, "package path (GetCurrentPackagePath): " + Utf8(packageFolder));
         Note(summary, "effective external path (GetCurrentPackagePath2): " +
-                          PackagePathOfType(5 /* PackagePathType_EffectiveExternal */));
+                          CurrentPackageEffectiveExternalPath());
     }
     Note(summary, "dll: " + Utf8(dll) +
                       (inPackageFolder         ? " (the package's install folder)"
@@ -428,6 +404,12 @@ bool IsSelfTestCommandLine(const wchar_t* commandLine)
         }
     }
     return false;
+}
+
+bool IsActivationProbeCommandLine(const wchar_t* commandLine)
+{
+    const std::vector<std::wstring> arguments = SplitCommandLine(commandLine);
+    return arguments.size() == 2 && arguments[1] == L"--activation-probe";
 }
 
 int RunSelfTest(const wchar_t* commandLine)

@@ -25,6 +25,9 @@
 // True when the command line asks for the self-test.
 bool IsSelfTestCommandLine(const wchar_t* commandLine);
 
+// True for the self-test's trial of the activation manager: "--activation-probe" alone.
+bool IsActivationProbeCommandLine(const wchar_t* commandLine);
+
 int RunSelfTest(const wchar_t* commandLine);
 
 // Where the receiver appends its reports when ZPT_STANDIN_APP_LOG is not set: standin-app.log
