@@ -1,4 +1,5 @@
 cmake_minimum_required(VERSION 3.25)
+include(${CMAKE_CURRENT_LIST_DIR}/fault_case.cmake)
 # check_archive.cmake refuses each fault of the table, made in a copy of a good archive: the
 # archive zipped again after one change, and the check's report naming that fault.
 # Usage: cmake -D ARCHIVE=...zip -D ARCH=... -D TOOLCHAIN=... -D WORK_DIR=...
@@ -69,13 +70,7 @@ foreach(fault IN LISTS faults)
                             -D TOOLCHAIN=${TOOLCHAIN} -D WORK_DIR=${work}/check
                             -P ${CMAKE_CURRENT_LIST_DIR}/check_archive.cmake
                     RESULT_VARIABLE result OUTPUT_VARIABLE output ERROR_VARIABLE output)
-    string(FIND "${output}" "FAIL: ${expected}" at)
-    if(result EQUAL 0 OR at LESS 0)
-        message("FAIL: ${case}: the check did not report '${expected}':\n${output}")
-        set(failed TRUE)
-    else()
-        message("ok: ${case}: ${expected}")
-    endif()
+    expect_refusal("${case}" "FAIL: ${expected}" "${result}" "${output}")
 endforeach()
 file(REMOVE_RECURSE ${WORK_DIR})
 if(failed)

@@ -1,4 +1,5 @@
 cmake_minimum_required(VERSION 3.25)
+include(${CMAKE_CURRENT_LIST_DIR}/fault_case.cmake)
 # check_notices.cmake refuses each fault of the table, made in copies of the link map, the
 # notices and the reference receiver's sources: the check's report naming that fault.
 # Usage: cmake -D MAP=....map -D NOTICES=... -D RECEIVER=... -D WORK_DIR=...
@@ -66,14 +67,7 @@ foreach(fault IN LISTS faults)
                             -D RECEIVER=${work}/receiver
                             -P ${CMAKE_CURRENT_LIST_DIR}/check_notices.cmake
                     RESULT_VARIABLE result OUTPUT_VARIABLE output ERROR_VARIABLE output)
-    string(FIND "${output}" "FAIL: " at_fail)
-    string(FIND "${output}" "${expected}" at)
-    if(result EQUAL 0 OR at_fail LESS 0 OR at LESS 0)
-        message("FAIL: ${case}: the check did not report '${expected}':\n${output}")
-        set(failed TRUE)
-    else()
-        message("ok: ${case}: ${expected}")
-    endif()
+    expect_refusal("${case}" "${expected}" "${result}" "${output}")
 endforeach()
 file(REMOVE_RECURSE ${WORK_DIR})
 if(failed)
