@@ -11,13 +11,20 @@ bool IsRoot(const MenuItem& item)
     return !item.separator && WithoutAccelerators(item.title) == kRootTitle;
 }
 
-std::size_t FindRoot(const std::vector<MenuItem>& menu)
+// The indices of the first root's own entries, separators left out.
+std::vector<std::size_t> RootEntries(const std::vector<MenuItem>& menu)
 {
-    std::size_t index = 0;
-    while (index < menu.size() && !IsRoot(menu[index])) {
-        ++index;
+    std::size_t root = 0;
+    while (root < menu.size() && !IsRoot(menu[root])) {
+        ++root;
     }
-    return index;
+    std::vector<std::size_t> entries;
+    for (std::size_t i = root + 1; i < menu.size() && menu[i].depth > menu[root].depth; ++i) {
+        if (menu[i].depth == menu[root].depth + 1 && !menu[i].separator) {
+            entries.push_back(i);
+        }
+    }
+    return entries;
 }
 
 } // namespace
@@ -43,12 +50,9 @@ ToolEntries FindToolEntries(const std::vector<MenuItem>& menu)
     for (const MenuItem& item : menu) {
         entries.roots += IsRoot(item) ? 1u : 0u;
     }
-    const std::size_t root = FindRoot(menu);
-    for (std::size_t i = root + 1; i < menu.size() && menu[i].depth > menu[root].depth; ++i) {
-        if (menu[i].depth == menu[root].depth + 1 && !menu[i].separator) {
-            entries.titles.push_back(WithoutAccelerators(menu[i].title) +
-                                     (menu[i].disabled ? L" (disabled)" : L""));
-        }
+    for (const std::size_t i : RootEntries(menu)) {
+        entries.titles.push_back(WithoutAccelerators(menu[i].title) +
+                                 (menu[i].disabled ? L" (disabled)" : L""));
     }
     return entries;
 }
@@ -66,10 +70,8 @@ std::vector<std::wstring> ExpectedToolTitles(SelectionKind kind)
 
 std::size_t FindToolItem(const std::vector<MenuItem>& menu, const std::wstring& title)
 {
-    const std::size_t root = FindRoot(menu);
-    for (std::size_t i = root + 1; i < menu.size() && menu[i].depth > menu[root].depth; ++i) {
-        if (menu[i].depth == menu[root].depth + 1 && !menu[i].separator &&
-            WithoutAccelerators(menu[i].title) == title) {
+    for (const std::size_t i : RootEntries(menu)) {
+        if (WithoutAccelerators(menu[i].title) == title) {
             return i;
         }
     }
