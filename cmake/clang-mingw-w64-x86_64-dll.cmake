@@ -1,7 +1,10 @@
 # The shipped DLL alone, compiled by clang and linked by lld for the mingw-w64 target, against
 # the headers, C runtime and GCC's C++ library and unwinder of the win32 threads variant of
 # Debian's mingw-w64 (the runtime mingw-w64-x86_64-dll.cmake's DLL takes), so that a PDB can
-# ship beside it.
+# ship beside it. LLVM 16, Debian's clang-16, lld-16 and llvm-16, and all its tools from one
+# folder: it is the first clang that can leave its command lines out of the PDB
+# (-gno-codeview-command-line), and the tools that write the DLL and its debug file are named,
+# not found, so that any machine with those packages builds the same bytes.
 set(CMAKE_SYSTEM_NAME Windows)
 set(CMAKE_SYSTEM_PROCESSOR x86_64)
 
@@ -12,10 +15,14 @@ if(NOT DEFINED ZPT_MINGW_THREADS)
 endif()
 list(APPEND CMAKE_TRY_COMPILE_PLATFORM_VARIABLES ZPT_MINGW_THREADS)
 set(ZPT_MINGW_GCC_DIR /usr/lib/gcc/x86_64-w64-mingw32/12-${ZPT_MINGW_THREADS})
-set(CMAKE_C_COMPILER clang)
+set(ZPT_LLVM_DIR /usr/lib/llvm-16/bin)
+set(CMAKE_C_COMPILER ${ZPT_LLVM_DIR}/clang)
 set(CMAKE_C_COMPILER_TARGET x86_64-w64-windows-gnu)
-set(CMAKE_CXX_COMPILER clang++)
+set(CMAKE_CXX_COMPILER ${ZPT_LLVM_DIR}/clang++)
 set(CMAKE_CXX_COMPILER_TARGET x86_64-w64-windows-gnu)
+set(CMAKE_AR ${ZPT_LLVM_DIR}/llvm-ar CACHE FILEPATH "")
+set(CMAKE_RANLIB ${ZPT_LLVM_DIR}/llvm-ranlib CACHE FILEPATH "")
+set(CMAKE_OBJCOPY ${ZPT_LLVM_DIR}/llvm-objcopy CACHE FILEPATH "")
 set(CMAKE_RC_COMPILER x86_64-w64-mingw32-windres)
 set(CMAKE_SYSROOT /usr/x86_64-w64-mingw32)
 

@@ -2,16 +2,17 @@
 #
 # Two variants of its runtime are used. The test programs and tools take the POSIX threads
 # variant, the only one whose C++ library in GCC 12 has std::thread and std::mutex (GoogleTest
-# needs both). The shipped DLL is built in a nested build with the win32 threads variant
-# (mingw-w64-x86_64-dll.cmake): the POSIX one installs a first-in-chain vectored exception
-# handler in every process that loads it and imports thread-control functions the DLL never uses.
-# Configuring with -DZPT_DLL_TOOLCHAIN_FILE=<this folder>/clang-mingw-w64-x86_64-dll.cmake builds
-# it with clang and lld instead, with a PDB, to compare the two; .../mingw-w64-x86_64-dll-lld.cmake
-# compiles it with GCC and links it with lld, with a PDB of public symbols.
+# needs both). The shipped DLL is built in a nested build against the win32 threads variant:
+# the POSIX one installs a first-in-chain vectored exception handler in every process that loads
+# it and imports thread-control functions the DLL never uses. clang and lld build it
+# (clang-mingw-w64-x86_64-dll.cmake), for a PDB beside it; configuring with
+# -DZPT_DLL_TOOLCHAIN_FILE=<this folder>/mingw-w64-x86_64-dll.cmake builds it with that variant's
+# GCC instead, to compare the two; .../mingw-w64-x86_64-dll-lld.cmake compiles it with GCC and
+# links it with lld, with a PDB of public symbols.
 if(NOT DEFINED ZPT_MINGW_THREADS)
     set(ZPT_MINGW_THREADS posix)
     if(NOT ZPT_DLL_TOOLCHAIN_FILE)
-        set(ZPT_DLL_TOOLCHAIN_FILE "${CMAKE_CURRENT_LIST_DIR}/mingw-w64-x86_64-dll.cmake")
+        set(ZPT_DLL_TOOLCHAIN_FILE "${CMAKE_CURRENT_LIST_DIR}/clang-mingw-w64-x86_64-dll.cmake")
     endif()
 endif()
 

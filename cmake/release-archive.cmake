@@ -5,7 +5,7 @@
 # tests/release/check_archive.cmake checks it.
 set(component release)
 if(MINGW)
-    set(debug_file ${ZPT_DLL_FILE}.debug)
+    set(debug_file ${ZPT_DLL_FILE}.debug ${ZPT_DLL_PDB_FILE})
 elseif(MSVC)
     set(debug_file $<TARGET_PDB_FILE:zpt_shell_extension>)
 endif()

@@ -1,12 +1,11 @@
 #!/usr/bin/env python3
-"""Gives a DLL and its PDB a GUID derived from the DLL's own bytes, and the DLL a time stamp.
+"""Gives a DLL and its PDB a GUID derived from the DLL's own bytes, and the DLL time stamps.
 
-lld 14 names a PDB by a hash of the PDB, which holds the build's paths (clang records each
-compiler command line in it), so the DLL, which carries that GUID in its CodeView record, would
-differ from folder to folder. The DLL's bytes, its GUID left out, are the same in any folder: a
-hash of them names the pair instead, and stands for the time stamps of its file header and debug
-directory, by which a symbol server files the DLL itself, as /Brepro does for the Visual Studio
-build. The PDB's own bytes still differ with the folder; they match the DLL by GUID and age.
+Linked without a time stamp, the DLL's file header and debug directory say zero, and those time
+stamps, with the image's size, are what a symbol server files the DLL itself by: every release
+would be filed under the same name. A hash of the DLL's bytes, its GUID left out, stands for
+them instead, as /Brepro does for the Visual Studio build, and names the pair as well, so that
+the DLL and its PDB are named by what the DLL holds, as lld would name them by the PDB's bytes.
 
 Usage: stamp-pdb-guid.py DLL PDB
 """

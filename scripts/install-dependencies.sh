@@ -11,6 +11,7 @@ g++-mingw-w64-x86-64-posix g++-mingw-w64-x86-64-win32 mingw-w64-x86-64-dev binut
 wine wine64
 nlohmann-json3-dev libxml2-utils
 clang libclang-rt-14-dev gcovr lld llvm
+clang-16 lld-16 llvm-16
 libbenchmark-dev rapidjson-dev
 python3 python3-jsonschema"
 

@@ -2,10 +2,9 @@
 # Builds the shipped DLL a second time, from a copy of the source tree in a folder whose path
 # differs in name and length and with another SOURCE_DATE_EPOCH, and compares the DLL and its
 # debug file byte for byte with those of this build. On a difference it names the sections that
-# differ and how many bytes of each. Where the second build makes a PDB (clang and lld), that PDB
-# must match the DLL by GUID and age (check_pdb.sh): its bytes hold the build's paths. With --built,
-# it compares another DLL (one copied elsewhere) with the second build that an earlier run left
-# in WORK_DIR.
+# differ and how many bytes of each. Where this build made a PDB beside the DLL (lld), the
+# second build's PDB is compared byte for byte as well. With --built, it compares another DLL (one
+# copied elsewhere) with the second build that an earlier run left in WORK_DIR.
 # DLL_TOOLCHAIN names the nested build's toolchain file in cmake/, where it is not the default.
 # Usage: check_reproducible.sh SOURCE_DIR WORK_DIR GENERATOR BUILD_TYPE OBJDUMP DLL [DLL_TOOLCHAIN]
 #        check_reproducible.sh --built WORK_DIR OBJDUMP DLL
@@ -65,7 +64,9 @@ differences() {
 }
 
 failed=0
-for name in "$(basename "$dll")" "$(basename "$dll").debug"; do
+pdb=$(basename "$dll" .dll).pdb
+[ -f "$(dirname "$dll")/$pdb" ] || pdb=
+for name in "$(basename "$dll")" "$(basename "$dll").debug" $pdb; do
     first=$(dirname "$dll")/$name
     second=$copy/build/second/bin/$name
     if [ ! -f "$first" ] || [ ! -f "$second" ]; then
@@ -75,13 +76,12 @@ for name in "$(basename "$dll")" "$(basename "$dll").debug"; do
         echo "ok: $name is the same, $(wc -c <"$first") bytes"
     else
         echo "FAIL: $name differs from $second ($(wc -c <"$first") and $(wc -c <"$second") bytes):"
-        differences "$first" "$second"
+        if [ "$name" = "$pdb" ]; then
+            echo "  $(cmp -l "$first" "$second" 2>/dev/null | wc -l) bytes"
+        else
+            differences "$first" "$second"
+        fi
         failed=1
     fi
 done
-second_pdb=$copy/build/second/bin/$(basename "$dll" .dll).pdb
-if [ -f "$second_pdb" ]; then
-    echo "the PDB of the second build, for this DLL:"
-    sh "$(dirname "$0")/check_pdb.sh" llvm-readobj llvm-pdbutil "$dll" "$second_pdb" || failed=1
-fi
 exit $failed

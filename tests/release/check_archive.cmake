@@ -26,7 +26,7 @@ set(version ${CMAKE_MATCH_1})
 set(table
     "any|built|ZanforPdfTools.ShellExtension.dll"
     "mingw|built|ZanforPdfTools.ShellExtension.dll.debug"
-    "msvc|built|ZanforPdfTools.ShellExtension.pdb"
+    "any|built|ZanforPdfTools.ShellExtension.pdb"
     "any|tree|CHANGELOG.md"
     "any|tree|LICENSE"
     "any|tree|THIRD-PARTY-NOTICES.txt"
