@@ -97,13 +97,13 @@ public:
         } search{&name, found, false};
         const std::wstring mask = L"*" + name;
         const auto visit = [](PSYMBOL_INFOW symbol, ULONG, PVOID context) -> BOOL {
-            auto* search = static_cast<Search*>(context);
+            auto* state = static_cast<Search*>(context);
             std::wstring symbol_name(symbol->Name, symbol->NameLen);
-            if (symbol->Tag != kSymTagFunction || !EndsWith(symbol_name, *search->name)) {
+            if (symbol->Tag != kSymTagFunction || !EndsWith(symbol_name, *state->name)) {
                 return TRUE;
             }
-            *search->found = Function{std::move(symbol_name), symbol->Address, symbol->Size};
-            search->matched = true;
+            *state->found = Function{std::move(symbol_name), symbol->Address, symbol->Size};
+            state->matched = true;
             return FALSE;
         };
         SymEnumSymbolsW(m_process, m_base, mask.c_str(), visit, &search);
