@@ -6,8 +6,10 @@ cmake_minimum_required(VERSION 3.25)
 # README's table; the documents name only files of the archive or mark a path as the
 # repository's (check_document_paths.cmake); the DLL is for that machine, and SHA256SUMS lists
 # every other file once with its right checksum. The archive is left extracted in WORK_DIR.
-# Usage: cmake -D ARCHIVE=...zip -D ARCH=x64|arm64 -D TOOLCHAIN=mingw|msvc -D WORK_DIR=...
-#              [-D SOURCE_DIR=the tree] -P check_archive.cmake
+# TOOLCHAIN is mingw (clang and lld, the release's), mingw-gcc (GCC and ld, which make no PDB, to
+# compare) or msvc.
+# Usage: cmake -D ARCHIVE=...zip -D ARCH=x64|arm64 -D TOOLCHAIN=mingw|mingw-gcc|msvc
+#              -D WORK_DIR=... [-D SOURCE_DIR=the tree] -P check_archive.cmake
 if(NOT SOURCE_DIR)
     get_filename_component(SOURCE_DIR ${CMAKE_CURRENT_LIST_DIR}/../.. ABSOLUTE)
 endif()
@@ -20,13 +22,13 @@ if(NOT text MATCHES "project\\([^)]* VERSION ([0-9.]+)")
 endif()
 set(version ${CMAKE_MATCH_1})
 
-# TOOLCHAIN|KIND|PATH: "tree" files are the tree's own, a pattern standing for every file the
+# TOOLCHAINS|KIND|PATH: "tree" files are the tree's own, a pattern standing for every file the
 # tree has there; "manifest" files are configured by the build; "built" files come from the
 # build; "sums" is SHA256SUMS.
 set(table
     "any|built|ZanforPdfTools.ShellExtension.dll"
-    "mingw|built|ZanforPdfTools.ShellExtension.dll.debug"
-    "any|built|ZanforPdfTools.ShellExtension.pdb"
+    "mingw,mingw-gcc|built|ZanforPdfTools.ShellExtension.dll.debug"
+    "mingw,msvc|built|ZanforPdfTools.ShellExtension.pdb"
     "any|tree|CHANGELOG.md"
     "any|tree|LICENSE"
     "any|tree|THIRD-PARTY-NOTICES.txt"
@@ -76,10 +78,11 @@ file(GLOB_RECURSE present LIST_DIRECTORIES false RELATIVE ${top} ${top}/*)
 set(expected "")
 foreach(row IN LISTS table)
     string(REPLACE "|" ";" fields "${row}")
-    list(GET fields 0 toolchain)
+    list(GET fields 0 toolchains)
     list(GET fields 1 kind)
     list(GET fields 2 path)
-    if(NOT toolchain STREQUAL "any" AND NOT toolchain STREQUAL TOOLCHAIN)
+    string(REPLACE "," ";" toolchains "${toolchains}")
+    if(NOT toolchains STREQUAL "any" AND NOT TOOLCHAIN IN_LIST toolchains)
         continue()
     endif()
     if(kind STREQUAL "tree")

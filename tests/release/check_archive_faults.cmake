@@ -21,6 +21,12 @@ set(faults
     "guide-names-a-missing-file|remove packaging/diagnose.ps1+sums|docs/integration-guide.md names packaging/diagnose.ps1, which the archive lacks"
     "guide-names-a-repository-file-unmarked|name docs/trying-it-in-explorer.md+sums|docs/trying-it-in-explorer.md names tools/standin_app/main.cpp, which the archive lacks")
 
+if(TOOLCHAIN STREQUAL "mingw")
+    # The PDB that clang and lld write; GCC's comparison build (mingw-gcc) makes none.
+    list(APPEND faults
+         "missing-pdb|remove ZanforPdfTools.ShellExtension.pdb+sums|ZanforPdfTools.ShellExtension.pdb is missing")
+endif()
+
 get_filename_component(archive_name ${ARCHIVE} NAME)
 string(REGEX REPLACE "\\.zip$" "" name ${archive_name})
 set(failed FALSE)
