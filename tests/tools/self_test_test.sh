@@ -8,17 +8,7 @@ set -u
 runner=$1 prefix=$2 app=$3 work=$4
 rm -rf "$work"
 mkdir -p "$work"
-if command -v cygpath >/dev/null 2>&1; then
-    windows_path() { cygpath -w "$1"; }
-else
-    # Wine sees the Linux file system as drive Z:.
-    windows_path() { printf 'Z:%s' "$1" | tr '/' '\\'; }
-fi
-failed=0
-fail() {
-    printf 'FAIL: %s\n' "$1"
-    failed=1
-}
+. "$(dirname "$0")/script_checks.sh"
 
 output=$(sh "$runner" "$prefix" "$app" --self-test "$(windows_path "$work/report")" 2>&1)
 status=$?

@@ -12,21 +12,10 @@ runner=$1 prefix=$2 standin=$3 dll=$4 receiver=$5
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 printf '%%PDF-1.7\n' >"$work/report one.pdf"
-if command -v cygpath >/dev/null 2>&1; then
-    windows_path() { cygpath -w "$1"; }
-else
-    # Wine sees the Linux file system as drive Z:.
-    windows_path() { printf 'Z:%s' "$1" | tr '/' '\\'; }
-fi
+. "$(dirname "$0")/script_checks.sh"
 pdf=$(windows_path "$work/report one.pdf")
 dll_unix=$dll
 dll=$(windows_path "$dll")
-failed=0
-
-fail() {
-    printf 'FAIL: %s\n' "$1"
-    failed=1
-}
 
 # expect CODE PATTERN ARG...: the stand-in exits with CODE and prints a line matching PATTERN.
 expect() {
